@@ -1,0 +1,63 @@
+# Project-wide build helpers: warnings, sanitizers, tests and embedded files.
+include_guard(GLOBAL)
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+if(HARROWFEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings for our own targets only; library headers come in as system includes.
+function(harrowfen_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(HARROWFEN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# harrowfen_library(name [INTERFACE] SOURCES ... PUBLIC_INCLUDE dir LIBS ...)
+function(harrowfen_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_INCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT L_SOURCES)
+    # A library whose sources have not landed yet still links.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "")
+    set(L_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${L_PUBLIC_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  harrowfen_warnings(${name})
+endfunction()
+
+# harrowfen_test(name LABEL unit|e2e SOURCES ... LIBS ...): one GoogleTest executable,
+# each test case registered with CTest under the label.
+function(harrowfen_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  harrowfen_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS ${T_LABEL})
+endfunction()
+
+# harrowfen_embed(target symbol file): links the bytes of `file` into `target` as
+#   extern "C" const unsigned char <symbol>_begin[], <symbol>_end[];
+# The assembler's .incbin keeps large files (the font) cheap to build.
+function(harrowfen_embed target symbol file)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
+  set(EMBED_SYMBOL ${symbol})
+  set(EMBED_FILE ${file})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/embed.cpp.in ${out} @ONLY)
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${file})
+  target_sources(${target} PRIVATE ${out})
+endfunction()
