@@ -1,0 +1,398 @@
+// The world: entities, their components (one sparse-set pool per type), resources with change
+// ticks, the ordered hierarchy, the deferred command queue and entity-targeted observers.
+//
+// Single-threaded. References returned by get()/resource() stay valid until the next structural
+// change of the same pool or resource (insert, remove, despawn); systems make structural changes
+// through Commands, which are applied between systems, never while a query is being walked.
+#pragma once
+
+#include <cassert>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/entity.hpp"
+
+namespace engine::ecs {
+
+class World;
+class Commands;
+
+// Ordered hierarchy. Children keep the order in which they were attached, so "first child"
+// is stable.
+struct Parent {
+    Entity entity;
+};
+struct Children {
+    std::vector<Entity> entities;
+};
+
+namespace detail {
+
+struct PoolBase {
+    virtual ~PoolBase() = default;
+    virtual void remove(std::uint32_t index) = 0;
+};
+
+template <class T>
+class Pool final : public PoolBase {
+public:
+    T* get(Entity e) {
+        const std::uint32_t slot = slot_of(e.index);
+        return slot != absent && entities_[slot] == e ? &values_[slot] : nullptr;
+    }
+
+    T& insert(Entity e, T value) {
+        if (T* existing = get(e)) {
+            *existing = std::move(value);
+            return *existing;
+        }
+        if (e.index >= sparse_.size()) {
+            sparse_.resize(e.index + 1, absent);
+        }
+        sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());
+        entities_.push_back(e);
+        values_.push_back(std::move(value));
+        return values_.back();
+    }
+
+    void remove(std::uint32_t index) override {
+        const std::uint32_t slot = slot_of(index);
+        if (slot == absent) {
+            return;
+        }
+        const std::uint32_t last = static_cast<std::uint32_t>(entities_.size() - 1);
+        if (slot != last) {
+            entities_[slot] = entities_[last];
+            values_[slot] = std::move(values_[last]);
+            sparse_[entities_[slot].index] = slot;
+        }
+        entities_.pop_back();
+        values_.pop_back();
+        sparse_[index] = absent;
+    }
+
+    [[nodiscard]] const std::vector<Entity>& entities() const { return entities_; }
+    [[nodiscard]] std::size_t size() const { return entities_.size(); }
+    T& value_at(std::size_t slot) { return values_[slot]; }
+
+private:
+    static constexpr std::uint32_t absent = UINT32_MAX;
+    std::uint32_t slot_of(std::uint32_t index) const {
+        return index < sparse_.size() ? sparse_[index] : absent;
+    }
+
+    std::vector<std::uint32_t> sparse_;
+    std::vector<Entity> entities_;
+    std::vector<T> values_;
+};
+
+struct ResourceBase {
+    virtual ~ResourceBase() = default;
+    Tick added = 0;
+    Tick changed = 0;
+};
+
+template <class T>
+struct ResourceBox final : ResourceBase {
+    explicit ResourceBox(T v) : value(std::move(v)) {}
+    T value;
+};
+
+}  // namespace detail
+
+// What an observer receives when an event is triggered on an entity.
+template <class E>
+struct Trigger {
+    World& world;
+    Commands& commands;
+    Entity target;
+    const E& event;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Entities ---------------------------------------------------------------------------
+    Entity spawn();
+    template <class... Cs>
+    Entity spawn_with(Cs&&... components) {
+        const Entity e = spawn();
+        (insert(e, std::forward<Cs>(components)), ...);
+        return e;
+    }
+    [[nodiscard]] bool alive(Entity e) const;
+    // Despawns the entity and all its descendants, and detaches it from its parent.
+    void despawn(Entity e);
+    // Despawns every descendant; the entity itself stays.
+    void despawn_children(Entity e);
+    [[nodiscard]] std::size_t entity_count() const { return alive_count_; }
+
+    // Components -------------------------------------------------------------------------
+    // Inserting on a dead entity does nothing (and returns nullptr).
+    template <class T>
+    T* insert(Entity e, T value) {
+        if (!alive(e)) {
+            return nullptr;
+        }
+        return &pool<std::decay_t<T>>().insert(e, std::move(value));
+    }
+    template <class T>
+    void remove(Entity e) {
+        if (alive(e)) {
+            pool<T>().remove(e.index);
+        }
+    }
+    template <class T>
+    [[nodiscard]] T* get(Entity e) {
+        auto* p = find_pool<T>();
+        return p != nullptr ? p->get(e) : nullptr;
+    }
+    template <class T>
+    [[nodiscard]] const T* get(Entity e) const {
+        return const_cast<World*>(this)->get<T>(e);
+    }
+    template <class T>
+    [[nodiscard]] bool has(Entity e) const {
+        return get<T>(e) != nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::size_t count() const {
+        auto* p = const_cast<World*>(this)->find_pool<T>();
+        return p != nullptr ? p->size() : 0;
+    }
+
+    // Every entity that has all of Ts, with references to those components. Order is the
+    // storage order of the first type; adding or removing components of the walked types
+    // during the walk is not allowed (use Commands).
+    template <class... Ts>
+    class View;
+    template <class First, class... Rest>
+    View<First, Rest...> view();
+
+    // The one entity that has all of Ts, or nothing when there are zero or several.
+    template <class... Ts>
+    [[nodiscard]] std::optional<Entity> single();
+
+    // Hierarchy --------------------------------------------------------------------------
+    // Attaches child as the last child of parent (detaching it from any previous parent).
+    // Does nothing when either is dead or when it would make a cycle.
+    void set_parent(Entity child, Entity parent);
+    [[nodiscard]] std::optional<Entity> parent_of(Entity e) const;
+    [[nodiscard]] const std::vector<Entity>& children_of(Entity e) const;
+
+    // Resources --------------------------------------------------------------------------
+    // Creates or replaces; both count as "inserted" and "changed" at the current tick.
+    template <class T>
+    T& insert_resource(T value) {
+        auto& slot = resource_slot(type_id<T>());
+        slot = std::make_unique<detail::ResourceBox<T>>(std::move(value));
+        slot->added = tick_;
+        slot->changed = tick_;
+        return static_cast<detail::ResourceBox<T>&>(*slot).value;
+    }
+    template <class T>
+    T& init_resource() {
+        if (T* existing = resource_mut_unstamped<T>()) {
+            return *existing;
+        }
+        return insert_resource<T>(T{});
+    }
+    // Removing an absent resource is fine.
+    template <class T>
+    void remove_resource() {
+        const std::size_t id = type_id<T>();
+        if (id < resources_.size()) {
+            resources_[id].reset();
+        }
+    }
+    template <class T>
+    [[nodiscard]] bool has_resource() const {
+        return find_resource(type_id<T>()) != nullptr;
+    }
+    // Read access: no change stamp.
+    template <class T>
+    [[nodiscard]] const T* resource() const {
+        const auto* box = find_resource(type_id<T>());
+        return box != nullptr ? &static_cast<const detail::ResourceBox<T>*>(box)->value : nullptr;
+    }
+    // Write access: stamps the resource as changed at the current tick, whether or not the
+    // caller then changes its value.
+    template <class T>
+    [[nodiscard]] T* resource_mut() {
+        auto* box = find_resource(type_id<T>());
+        if (box == nullptr) {
+            return nullptr;
+        }
+        box->changed = tick_;
+        return &static_cast<detail::ResourceBox<T>*>(box)->value;
+    }
+    // Ticks of the last insert and the last write; nullopt when absent.
+    template <class T>
+    [[nodiscard]] std::optional<Tick> resource_added_tick() const {
+        const auto* box = find_resource(type_id<T>());
+        return box != nullptr ? std::optional<Tick>(box->added) : std::nullopt;
+    }
+    template <class T>
+    [[nodiscard]] std::optional<Tick> resource_changed_tick() const {
+        const auto* box = find_resource(type_id<T>());
+        return box != nullptr ? std::optional<Tick>(box->changed) : std::nullopt;
+    }
+
+    // Change ticks -----------------------------------------------------------------------
+    [[nodiscard]] Tick tick() const { return tick_; }
+    Tick advance_tick() { return ++tick_; }
+
+    // Deferred commands ------------------------------------------------------------------
+    using Command = std::function<void(World&)>;
+    void queue(Command command) { queue_.push_back(std::move(command)); }
+    // Applies queued commands in order, including those queued while applying, until the
+    // queue is empty. Advances the tick once, so writes made by commands are seen as changes.
+    void apply_commands();
+    [[nodiscard]] bool has_pending_commands() const { return !queue_.empty(); }
+
+    // Observers --------------------------------------------------------------------------
+    template <class E>
+    void add_observer(std::function<void(Trigger<E>&)> handler) {
+        observers_for(type_id<E>())
+            .push_back(
+                [h = std::move(handler)](World& w, Commands& c, Entity target, const void* event) {
+                    Trigger<E> t{w, c, target, *static_cast<const E*>(event)};
+                    h(t);
+                });
+    }
+    // Runs the observers of E now for the target (dead targets are skipped), then applies
+    // the commands queued so far, including those the observers queued.
+    template <class E>
+    void trigger(Entity target, const E& event) {
+        run_observers(type_id<E>(), target, &event);
+        apply_commands();
+    }
+    // Used by the command that Commands::trigger queues: runs the observers without
+    // flushing, because the command queue is already being applied.
+    void run_observers(std::size_t event_type, Entity target, const void* event);
+
+private:
+    using Observer = std::function<void(World&, Commands&, Entity, const void*)>;
+
+    template <class T>
+    detail::Pool<T>& pool() {
+        const std::size_t id = type_id<T>();
+        if (id >= pools_.size()) {
+            pools_.resize(id + 1);
+        }
+        if (!pools_[id]) {
+            pools_[id] = std::make_unique<detail::Pool<T>>();
+        }
+        return static_cast<detail::Pool<T>&>(*pools_[id]);
+    }
+    template <class T>
+    detail::Pool<T>* find_pool() {
+        const std::size_t id = type_id<T>();
+        return id < pools_.size() ? static_cast<detail::Pool<T>*>(pools_[id].get()) : nullptr;
+    }
+    template <class T>
+    T* resource_mut_unstamped() {
+        auto* box = find_resource(type_id<T>());
+        return box != nullptr ? &static_cast<detail::ResourceBox<T>*>(box)->value : nullptr;
+    }
+    detail::ResourceBase* find_resource(std::size_t id) const {
+        return id < resources_.size() ? resources_[id].get() : nullptr;
+    }
+    std::unique_ptr<detail::ResourceBase>& resource_slot(std::size_t id) {
+        if (id >= resources_.size()) {
+            resources_.resize(id + 1);
+        }
+        return resources_[id];
+    }
+    std::vector<Observer>& observers_for(std::size_t id) {
+        if (id >= observers_.size()) {
+            observers_.resize(id + 1);
+        }
+        return observers_[id];
+    }
+    void detach_from_parent(Entity e);
+    void destroy(Entity e);
+
+    std::vector<std::uint32_t> generations_;
+    std::vector<bool> alive_;
+    std::vector<std::uint32_t> free_;
+    std::size_t alive_count_ = 0;
+    std::vector<std::unique_ptr<detail::PoolBase>> pools_;
+    std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
+    std::vector<std::vector<Observer>> observers_;
+    std::deque<Command> queue_;
+    Tick tick_ = 1;
+};
+
+template <class... Ts>
+class World::View {
+public:
+    using Item = std::tuple<Entity, Ts&...>;
+
+    class iterator {
+    public:
+        iterator(View* view, std::size_t slot) : view_(view), slot_(slot) { skip(); }
+        Item operator*() const {
+            const Entity e = view_->entities()[slot_];
+            return Item(e, *view_->world_->template get<Ts>(e)...);
+        }
+        iterator& operator++() {
+            ++slot_;
+            skip();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return slot_ == other.slot_; }
+
+    private:
+        void skip() {
+            while (slot_ < view_->size() && !view_->matches(view_->entities()[slot_])) {
+                ++slot_;
+            }
+        }
+        View* view_;
+        std::size_t slot_;
+    };
+
+    View(World* world, const std::vector<Entity>* entities) : world_(world), entities_(entities) {}
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, size()); }
+    [[nodiscard]] bool empty() { return begin() == end(); }
+
+private:
+    [[nodiscard]] std::size_t size() const { return entities_ != nullptr ? entities_->size() : 0; }
+    [[nodiscard]] const std::vector<Entity>& entities() const { return *entities_; }
+    [[nodiscard]] bool matches(Entity e) const { return (world_->template has<Ts>(e) && ...); }
+
+    World* world_;
+    const std::vector<Entity>* entities_;
+};
+
+template <class First, class... Rest>
+World::View<First, Rest...> World::view() {
+    auto* p = find_pool<First>();
+    return View<First, Rest...>(this, p != nullptr ? &p->entities() : nullptr);
+}
+
+template <class... Ts>
+std::optional<Entity> World::single() {
+    std::optional<Entity> found;
+    for (auto&& item : view<Ts...>()) {
+        if (found) {
+            return std::nullopt;
+        }
+        found = std::get<0>(item);
+    }
+    return found;
+}
+
+}  // namespace engine::ecs
