@@ -12,7 +12,7 @@ endif()
 # Warnings for our own targets only; library headers come in as system includes.
 function(harrowfen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
   if(HARROWFEN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

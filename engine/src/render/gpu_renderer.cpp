@@ -1,0 +1,312 @@
+#include "gpu_renderer.hpp"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/log/log.hpp"
+#include "engine/render/screenshot.hpp"
+#include "engine/render/transform.hpp"
+
+namespace engine::render {
+
+namespace {
+
+const char* fullscreen_vertex = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// A filmic curve (a fitted ACES approximation) on linear light, then sRGB encoding.
+const char* tonemap_fragment = R"(
+in vec2 v_uv;
+out vec4 frag;
+uniform sampler2D u_hdr;
+vec3 filmic(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
+}
+vec3 to_srgb(vec3 c) {
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+void main() {
+    vec3 hdr = max(texture(u_hdr, v_uv).rgb, vec3(0.0));
+    frag = vec4(to_srgb(filmic(hdr)), 1.0);
+}
+)";
+
+glm::mat4 projection_matrix(const Projection& projection, float aspect) {
+    if (const auto* p = std::get_if<PerspectiveProjection>(&projection)) {
+        return glm::perspective(p->fov_y, aspect, p->near, p->far);
+    }
+    const auto& o = std::get<OrthographicProjection>(projection);
+    const float half_h = o.height * 0.5f;
+    return glm::ortho(-half_h * aspect, half_h * aspect, -half_h, half_h, o.near, o.far);
+}
+
+}  // namespace
+
+GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
+    const Image* image = images.get(handle);
+    if (image == nullptr || image->width == 0 || image->height == 0) {
+        return 0;
+    }
+    Entry& entry = entries_[handle.index];
+    const std::uint64_t version = images.version(handle);
+    if (entry.texture.id() != 0 && entry.generation == handle.generation &&
+        entry.version == version) {
+        return entry.texture.id();
+    }
+    if (entry.texture.id() == 0 || entry.generation != handle.generation) {
+        entry.texture = gl::make_texture();
+    }
+    entry.generation = handle.generation;
+    entry.version = version;
+    glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (image->format == ImageFormat::R8) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(image->width),
+                     static_cast<GLsizei>(image->height), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     image->pixels.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, static_cast<GLsizei>(image->width),
+                     static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image->pixels.data());
+    }
+    const auto& s = image->sampler;
+    const GLint wrap = s.address == AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    s.mag == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
+    GLint min_filter = s.min == FilterMode::Linear ? GL_LINEAR : GL_NEAREST;
+    if (s.mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        min_filter =
+            s.min == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    return entry.texture.id();
+}
+
+ScreenshotSaver::ScreenshotSaver() : thread_([this] { work(); }) {}
+
+ScreenshotSaver::~ScreenshotSaver() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ScreenshotSaver::save(std::string path, std::uint32_t width, std::uint32_t height,
+                           std::vector<std::uint8_t> rgba) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{std::move(path), width, height, std::move(rgba)});
+    }
+    wake_.notify_one();
+}
+
+void ScreenshotSaver::finish() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void ScreenshotSaver::work() {
+    auto log = engine::log::logger("engine::render");
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        const std::string error = save_image_file(job.path, job.width, job.height, job.rgba);
+        if (error.empty()) {
+            log->info("screenshot saved to {}", job.path);
+        } else {
+            log->error("screenshot not saved to {}: {}", job.path, error);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+        }
+        idle_.notify_all();
+    }
+}
+
+GpuRenderer::GpuRenderer() = default;
+GpuRenderer::~GpuRenderer() = default;
+
+void GpuRenderer::ensure_frames(glm::ivec2 size) {
+    if (!initialised_) {
+        initialised_ = true;
+        tonemap_program_ = gl::make_program("tonemap", fullscreen_vertex, tonemap_fragment);
+        empty_vao_ = gl::make_vertex_array();
+        scene_ = std::make_unique<ScenePass>();
+        overlay_ = std::make_unique<OverlayPass>();
+    }
+    if (size == frame_size_) {
+        return;
+    }
+    frame_size_ = size;
+    hdr_fbo_ = gl::make_framebuffer();
+    hdr_color_ = gl::make_texture();
+    hdr_depth_ = gl::make_renderbuffer();
+    glBindTexture(GL_TEXTURE_2D, hdr_color_.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.x, size.y, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindRenderbuffer(GL_RENDERBUFFER, hdr_depth_.id());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hdr_color_.id(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              hdr_depth_.id());
+
+    display_fbo_ = gl::make_framebuffer();
+    display_color_ = gl::make_texture();
+    glBindTexture(GL_TEXTURE_2D, display_color_.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, display_fbo_.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, display_color_.id(),
+                           0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) {
+    const glm::ivec2 size = glm::max(target.physical_size, glm::ivec2(1));
+    ensure_frames(size);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+    glViewport(0, 0, size.x, size.y);
+    const auto* clear = world.resource<ClearColor>();
+    const glm::vec4 background = clear != nullptr ? clear->color.linear : glm::vec4(0, 0, 0, 1);
+    // Without any camera the frame shows the background colour.
+    glClearColor(background.r, background.g, background.b, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    std::vector<CameraView> cameras;
+    std::vector<int> orders;
+    for (auto [e, camera, global] : world.view<Camera, GlobalTransform>()) {
+        if (!camera.active) {
+            continue;
+        }
+        const auto* projection = world.get<Projection>(e);
+        const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+        CameraView view;
+        view.entity = e;
+        view.view = glm::inverse(global.matrix);
+        view.projection =
+            projection_matrix(projection != nullptr ? *projection : Projection{}, aspect);
+        view.position = global.translation();
+        const auto* layers = world.get<RenderLayers>(e);
+        view.layers = layers != nullptr ? *layers : RenderLayers{};
+        view.size = size;
+        cameras.push_back(view);
+    }
+    std::stable_sort(
+        cameras.begin(), cameras.end(), [&world](const CameraView& a, const CameraView& b) {
+            return world.get<Camera>(a.entity)->order < world.get<Camera>(b.entity)->order;
+        });
+    for (const CameraView& view : cameras) {
+        const Camera& camera = *world.get<Camera>(view.entity);
+        if (camera.clear == ClearMode::Background) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        scene_->draw(world, view, textures_);
+        glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+        glViewport(0, 0, size.x, size.y);
+    }
+
+    tonemap();
+    overlay_->draw(world, size, target.logical_size, textures_);
+    capture_screenshots(world, size);
+    present(size);
+}
+
+void GpuRenderer::tonemap() {
+    glBindFramebuffer(GL_FRAMEBUFFER, display_fbo_.id());
+    glViewport(0, 0, frame_size_.x, frame_size_.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(tonemap_program_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hdr_color_.id());
+    glUniform1i(glGetUniformLocation(tonemap_program_.id(), "u_hdr"), 0);
+    glBindVertexArray(empty_vao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void GpuRenderer::capture_screenshots(ecs::World& world, glm::ivec2 size) {
+    std::vector<std::pair<ecs::Entity, std::string>> requests;
+    for (auto [e, request] : world.view<ScreenshotRequest>()) {
+        requests.emplace_back(e, request.path);
+    }
+    if (requests.empty()) {
+        return;
+    }
+    const auto width = static_cast<std::size_t>(size.x);
+    const auto height = static_cast<std::size_t>(size.y);
+    std::vector<std::uint8_t> bottom_up(width * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, display_fbo_.id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    std::vector<std::uint8_t> top_down(bottom_up.size());
+    for (std::size_t row = 0; row < height; ++row) {
+        std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((height - 1 - row) * width * 4),
+                    width * 4, top_down.begin() + static_cast<std::ptrdiff_t>(row * width * 4));
+    }
+    if (!saver_) {
+        saver_ = std::make_unique<ScreenshotSaver>();
+    }
+    for (auto& [entity, path] : requests) {
+        saver_->save(path, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                     top_down);
+        world.despawn(entity);
+    }
+}
+
+void GpuRenderer::present(glm::ivec2 size) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, display_fbo_.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GpuRenderer::release() {
+    if (saver_) {
+        saver_->finish();
+    }
+    scene_.reset();
+    overlay_.reset();
+    textures_.clear();
+    tonemap_program_.reset();
+    empty_vao_.reset();
+    hdr_fbo_.reset();
+    hdr_color_.reset();
+    hdr_depth_.reset();
+    display_fbo_.reset();
+    display_color_.reset();
+    initialised_ = false;
+    frame_size_ = glm::ivec2(0);
+}
+
+}  // namespace engine::render

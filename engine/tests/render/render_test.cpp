@@ -1,0 +1,100 @@
+// CPU-side rendering pieces: colours, meshes, asset handles, transform propagation, image files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/assets.hpp"
+#include "engine/render/color.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/screenshot.hpp"
+#include "engine/render/transform.hpp"
+
+using namespace engine::render;
+
+TEST(Color, SrgbRoundTripsThroughLinear) {
+    const Color c = Color::srgb(0.34f, 0.39f, 0.37f, 0.7f);
+    EXPECT_NEAR(c.linear.r, 0.09463f, 1e-5f);
+    const glm::vec4 back = c.to_srgb();
+    EXPECT_NEAR(back.r, 0.34f, 1e-5f);
+    EXPECT_NEAR(back.g, 0.39f, 1e-5f);
+    EXPECT_NEAR(back.b, 0.37f, 1e-5f);
+    EXPECT_FLOAT_EQ(back.a, 0.7f);
+}
+
+TEST(Mesh, CuboidFacesPointOutwardAndWindCounterClockwise) {
+    const Mesh m = Mesh::cuboid({1.0f, 2.0f, 3.0f});
+    ASSERT_EQ(m.positions.size(), 24u);
+    ASSERT_EQ(m.indices.size(), 36u);
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const glm::vec3 a = m.positions[m.indices[t]];
+        const glm::vec3 b = m.positions[m.indices[t + 1]];
+        const glm::vec3 c = m.positions[m.indices[t + 2]];
+        const glm::vec3 n = m.normals[m.indices[t]];
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), n), 0.0f) << "triangle " << t / 3;
+        EXPECT_GT(glm::dot(a, n), 0.0f) << "face lies on the outward side";
+    }
+    const Mesh capsule = Mesh::capsule(0.5f, 0.4f);
+    for (std::size_t t = 0; t < capsule.indices.size(); t += 3) {
+        const glm::vec3 a = capsule.positions[capsule.indices[t]];
+        const glm::vec3 b = capsule.positions[capsule.indices[t + 1]];
+        const glm::vec3 c = capsule.positions[capsule.indices[t + 2]];
+        const glm::vec3 cross = glm::cross(b - a, c - a);
+        if (glm::length(cross) > 1e-6f) {
+            EXPECT_GT(glm::dot(cross, a + b + c), 0.0f) << "capsule triangle " << t / 3;
+        }
+    }
+}
+
+TEST(Assets, HandlesOfRemovedAssetsGoStale) {
+    Assets<int> store;
+    const auto a = store.add(1);
+    store.remove(a);
+    const auto b = store.add(2);
+    EXPECT_EQ(b.index, a.index);
+    EXPECT_EQ(store.get(a), nullptr);
+    EXPECT_EQ(*store.get(b), 2);
+    const auto before = store.version(b);
+    *store.get_mut(b) = 3;
+    EXPECT_GT(store.version(b), before);
+}
+
+TEST(Transform, PropagatesThroughTheHierarchy) {
+    engine::ecs::World w;
+    const auto root = w.spawn_with(Transform::from_translation({0, 1.6f, 0}));
+    const auto child = w.spawn_with(Transform::from_translation({1, 0, 0}));
+    const auto untransformed = w.spawn();
+    const auto grandchild = w.spawn_with(Transform::from_translation({0, 0, -2}));
+    w.set_parent(child, root);
+    w.set_parent(untransformed, child);
+    w.set_parent(grandchild, untransformed);
+    w.get<Transform>(root)->rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    propagate_transforms(w);
+    const glm::vec3 p = w.get<GlobalTransform>(child)->translation();
+    EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(p.y, 1.6f, 1e-6f);
+    EXPECT_NEAR(p.z, -1.0f, 1e-6f);
+    // A parent without a transform breaks the chain: its child is placed as a root.
+    EXPECT_NEAR(w.get<GlobalTransform>(grandchild)->translation().z, -2.0f, 1e-6f);
+
+    const glm::quat q = Transform::looking_to({0.4f, -1.0f, -0.6f}, {0, 1, 0});
+    const glm::vec3 forward = q * glm::vec3(0, 0, -1);
+    const glm::vec3 expected = glm::normalize(glm::vec3(0.4f, -1.0f, -0.6f));
+    EXPECT_NEAR(glm::distance(forward, expected), 0.0f, 1e-5f);
+}
+
+TEST(Screenshot, SavesByExtensionAndReportsFailures) {
+    const auto dir = std::filesystem::temp_directory_path() / "harrowfen_render_test";
+    std::filesystem::create_directories(dir);
+    const std::vector<std::uint8_t> pixels(4 * 3 * 2, 200);
+    for (const char* name : {"a.png", "a.jpg", "a.JPEG", "a.bmp", "a.tga"}) {
+        const auto path = (dir / name).string();
+        EXPECT_EQ(save_image_file(path, 3, 2, pixels), "") << name;
+        EXPECT_GT(std::filesystem::file_size(path), 0u) << name;
+    }
+    EXPECT_NE(save_image_file((dir / "a.gif").string(), 3, 2, pixels), "");
+    EXPECT_NE(save_image_file((dir / "missing" / "a.png").string(), 3, 2, pixels), "");
+    std::filesystem::remove_all(dir);
+}
