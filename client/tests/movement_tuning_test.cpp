@@ -327,7 +327,7 @@ protected:
     }
 
     std::string write(const std::string& name, std::string_view contents) {
-        const std::string path = (dir_ / name).string();
+        std::string path = (dir_ / name).string();
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
@@ -355,7 +355,8 @@ TEST_F(TuningFile, UnreadableFilesGiveTheBuiltInValues) {
         {(dir_ / "missing.toml").string(), "No such file or directory"},
         {dir_.string(), "Is a directory"},
         {fifo, "not a regular file"},
-        {write("big.toml", std::string(BUILT_IN_TUNING_TEXT) + std::string(1024 * 1024, '#')),
+        {write("big.toml",
+               std::string(BUILT_IN_TUNING_TEXT) + std::string(std::size_t{1024} * 1024, '#')),
          "larger than 1048576 bytes"},
         {write("latin1.toml", std::string(BUILT_IN_TUNING_TEXT) + "# caf\xe9\n"),
          "stream did not contain valid UTF-8"},
@@ -394,7 +395,7 @@ TEST_F(TuningFile, RejectedFilesKeepThePreviousTuning) {
         EXPECT_EQ(tuning, earlier_tuning());
         ASSERT_EQ(log_->events.size(), 1u);
         EXPECT_EQ(log_->events[0].first, spdlog::level::warn);
-        EXPECT_EQ(log_->events[0].second, path + ": " + message);
+        EXPECT_EQ(log_->events[0].second, fmt::format("{}: {}", path, message));
     }
 }
 

@@ -1,7 +1,6 @@
 // The first-person body: its component, its movement states and the input of one fixed step.
 #pragma once
 
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <variant>

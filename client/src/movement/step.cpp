@@ -419,7 +419,8 @@ void slide_step(Character& body, bool crouch, bool can_stand, glm::vec3 ground_n
 
     if (const float length = glm::length(v); !is_zero(wish) && length >= steer_min_speed) {
         const float turn = glm::radians(slide.turn_rate_degrees_per_second * dt);
-        // Clamped: rounding can put the dot of two unit vectors just past ±1.
+        // Rounding can put the dot of two unit vectors just past ±1; unclamped, the NaN angle
+        // would turn a slide that already points where the player wants.
         const float angle = std::acos(std::clamp(glm::dot(v / length, wish), -1.0f, 1.0f));
         if (angle <= turn) {
             v = wish * length;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <span>
 #include <system_error>
 #include <tuple>
 
@@ -27,9 +26,17 @@ extern "C" const unsigned char movement_toml_end[];
 
 namespace harrowfen_client::movement {
 
-const std::string_view BUILT_IN_TUNING_TEXT{
-    reinterpret_cast<const char*>(movement_toml_begin),
-    static_cast<std::size_t>(movement_toml_end - movement_toml_begin)};
+namespace {
+
+// Straight from the linked bytes, so that it is usable before static initialisation is done.
+std::string_view embedded_tuning_text() {
+    return {reinterpret_cast<const char*>(movement_toml_begin),
+            static_cast<std::size_t>(movement_toml_end - movement_toml_begin)};
+}
+
+}  // namespace
+
+const std::string_view BUILT_IN_TUNING_TEXT = embedded_tuning_text();
 
 namespace {
 
@@ -427,7 +434,7 @@ bool is_utf8(std::string_view text) {
     return true;
 }
 
-constexpr std::size_t max_file_bytes = 1024 * 1024;
+constexpr std::size_t max_file_bytes = std::size_t{1024} * 1024;
 
 // The whole file as bytes, or why it could not be had.
 struct FileRead {
@@ -496,11 +503,13 @@ TuningResult parse_tuning_text(std::string_view text) {
 
     MovementTuning tuning;
     std::array<bool, table_count> seen{};
-    for (const auto& [key, value] : root) {
+    for (const auto& entry : root) {
+        const std::string_view name = entry.first.str();
+        const toml::node& value = entry.second;
         Error error;
         bool known = false;
         for_each_table([&](const auto& table, std::size_t index) {
-            if (!known && table.name == key.str()) {
+            if (!known && table.name == name) {
                 known = true;
                 seen[index] = true;
                 error = decode_record(value, table, tuning.*(table.record));
@@ -510,7 +519,7 @@ TuningResult parse_tuning_text(std::string_view text) {
             std::array<std::string_view, table_count> names{};
             for_each_table(
                 [&](const auto& table, std::size_t index) { names[index] = table.name; });
-            return TuningResult::failure(unknown_field(key.str(), one_of(names)));
+            return TuningResult::failure(unknown_field(name, one_of(names)));
         }
         if (error) {
             return TuningResult::failure(*error);
@@ -531,7 +540,7 @@ TuningResult parse_tuning_text(std::string_view text) {
 
 const MovementTuning& built_in_tuning() {
     static const MovementTuning tuning = [] {
-        const TuningResult decoded = parse_tuning_text(BUILT_IN_TUNING_TEXT);
+        const TuningResult decoded = parse_tuning_text(embedded_tuning_text());
         if (!decoded.ok()) {
             const auto logger = engine::log::logger(log_target);
             logger->critical("the built-in client/movement.toml is invalid: {}", decoded.error());
