@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -237,9 +236,7 @@ std::string quoted(std::string_view text) {
             default: {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x20 || byte == 0x7f) {
-                    std::array<char, 16> code{};
-                    std::snprintf(code.data(), code.size(), "\\u{%x}", byte);
-                    out += code.data();
+                    out += fmt::format("\\u{{{:x}}}", byte);
                 } else {
                     out += c;
                 }
@@ -287,7 +284,7 @@ float nearest_float(double value) {
         const float saturated = magnitude >= halfway_past_max
                                     ? std::numeric_limits<float>::infinity()
                                     : std::numeric_limits<float>::max();
-        return std::copysign(saturated, static_cast<float>(std::signbit(value) ? -1 : 1));
+        return std::signbit(value) ? -saturated : saturated;
     }
     return static_cast<float>(value);
 }
