@@ -51,6 +51,16 @@ Renderbuffer make_renderbuffer() {
     return Renderbuffer(id);
 }
 
+void begin_opaque_depth_state() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+}
+
 namespace {
 [[noreturn]] void shader_failure(const char* name, const char* stage,
                                  const std::vector<char>& log) {

@@ -62,6 +62,10 @@ Renderbuffer make_renderbuffer();
 // stops the program with the driver's log.
 Program make_program(const char* name, const std::string& vertex, const std::string& fragment);
 
+// State for drawing closed, opaque meshes: depth tested (less) and written, no blending, back
+// faces culled with counter-clockwise fronts.
+void begin_opaque_depth_state();
+
 // The GLSL header every shader starts with.
 inline constexpr const char* glsl_version = "#version 330 core\n";
 

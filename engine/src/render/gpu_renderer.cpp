@@ -6,7 +6,9 @@
 
 #include "engine/log/log.hpp"
 #include "engine/render/screenshot.hpp"
+#include "engine/render/tonemap.hpp"
 #include "engine/render/transform.hpp"
+#include "scene_plan.hpp"
 
 namespace engine::render {
 
@@ -38,20 +40,12 @@ void main() {
 }
 )";
 
-glm::mat4 projection_matrix(const Projection& projection, float aspect) {
-    if (const auto* p = std::get_if<PerspectiveProjection>(&projection)) {
-        return glm::perspective(p->fov_y, aspect, p->near, p->far);
-    }
-    const auto& o = std::get<OrthographicProjection>(projection);
-    const float half_h = o.height * 0.5f;
-    return glm::ortho(-half_h * aspect, half_h * aspect, -half_h, half_h, o.near, o.far);
-}
-
 }  // namespace
 
 GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
     const Image* image = images.get(handle);
-    if (image == nullptr || image->width == 0 || image->height == 0) {
+    if (image == nullptr || image->width == 0 || image->height == 0 ||
+        image->pixels.size() / image->bytes_per_pixel() / image->width < image->height) {
         return 0;
     }
     Entry& entry = entries_[handle.index];
@@ -90,6 +84,12 @@ GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     return entry.texture.id();
+}
+
+void TextureCache::sweep(const Assets<Image>& images) {
+    std::erase_if(entries_, [&](const auto& entry) {
+        return images.get(Handle<Image>{entry.first, entry.second.generation}) == nullptr;
+    });
 }
 
 ScreenshotSaver::ScreenshotSaver() : thread_([this] { work(); }) {}
@@ -193,8 +193,10 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
     glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
     glViewport(0, 0, size.x, size.y);
     const auto* clear = world.resource<ClearColor>();
-    const glm::vec4 background = clear != nullptr ? clear->color.linear : glm::vec4(0, 0, 0, 1);
+    // The tone map turns this back into the clear colour, so the background shows it exactly.
     // Without any camera the frame shows the background colour.
+    const glm::vec3 background =
+        inverse_tone_map(clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f));
     glClearColor(background.r, background.g, background.b, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -203,13 +205,17 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
     std::vector<CameraView> cameras;
     std::vector<int> orders;
     for (auto [e, camera, global] : world.view<Camera, GlobalTransform>()) {
-        if (!camera.active) {
+        // A camera placed by a broken transform draws nothing rather than garbage.
+        if (!camera.active || !is_finite(global.matrix) ||
+            glm::abs(glm::determinant(glm::mat3(global.matrix))) < 1e-18f ||
+            !is_drawable(Aabb{global.translation(), global.translation()})) {
             continue;
         }
         const auto* projection = world.get<Projection>(e);
         const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
         CameraView view;
         view.entity = e;
+        view.world = global.matrix;
         view.view = glm::inverse(global.matrix);
         view.projection =
             projection_matrix(projection != nullptr ? *projection : Projection{}, aspect);
@@ -223,6 +229,12 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         cameras.begin(), cameras.end(), [&world](const CameraView& a, const CameraView& b) {
             return world.get<Camera>(a.entity)->order < world.get<Camera>(b.entity)->order;
         });
+    if (const auto* images = world.resource<Assets<Image>>()) {
+        textures_.sweep(*images);
+    }
+    scene_->begin_frame(world, cameras, textures_);
+    glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+    glViewport(0, 0, size.x, size.y);
     for (const CameraView& view : cameras) {
         const Camera& camera = *world.get<Camera>(view.entity);
         if (camera.clear == ClearMode::Background) {

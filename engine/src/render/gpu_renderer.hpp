@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +27,11 @@ namespace engine::render {
 // Uploaded textures, re-uploaded when the asset's version changes.
 class TextureCache {
 public:
-    // 0 when the handle is dead.
+    // 0 when the handle is dead or the image is malformed (no pixels, fewer bytes than its
+    // size needs).
     GLuint get(const Assets<Image>& images, Handle<Image> handle);
+    // Frees the textures of images that left their store.
+    void sweep(const Assets<Image>& images);
     void clear() { entries_.clear(); }
 
 private:
@@ -42,6 +46,7 @@ private:
 // What one camera sees, for the passes that draw the scene.
 struct CameraView {
     ecs::Entity entity;
+    glm::mat4 world{1.0f};
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     glm::vec3 position{0.0f};
@@ -110,11 +115,16 @@ private:
     std::unique_ptr<ScreenshotSaver> saver_;  // started with the first screenshot
 };
 
-// Draws the meshes a camera sees into the bound HDR frame (depth already cleared).
+// Draws the meshes, lit, shadowed and fogged, into the HDR frame.
 class ScenePass {
 public:
     ScenePass();
     ~ScenePass();
+    // Once per frame before the cameras (given in drawing order): gathers meshes and lights,
+    // uploads what changed and renders the shadow map. Leaves the default framebuffer bound.
+    void begin_frame(ecs::World& world, std::span<const CameraView> cameras,
+                     TextureCache& textures);
+    // Draws what one camera sees into the bound HDR frame (depth already cleared).
     void draw(ecs::World& world, const CameraView& camera, TextureCache& textures);
 
 private:

@@ -1,13 +1,497 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/log/log.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/transform.hpp"
 #include "gpu_renderer.hpp"
+#include "mesh_data.hpp"
+#include "renderer_shadows.hpp"
+#include "scene_plan.hpp"
+#include "scene_shaders.hpp"
+#include "shading.hpp"
+#include "shadow_fit.hpp"
 
 namespace engine::render {
 
-// Meshes, materials, lights, shadows and fog are drawn here.
-struct ScenePass::State {};
+namespace {
 
-ScenePass::ScenePass() : state_(std::make_unique<State>()) {}
+enum Variant : unsigned { Shadows = 1, Fog = 2, Unlit = 4, variant_count = 8 };
+
+struct SceneProgram {
+    gl::Program program;
+    GLint model = -1;
+    GLint normal_matrix = -1;
+    GLint view_projection = -1;
+    GLint camera_position = -1;
+    GLint base_color = -1;
+    GLint emissive = -1;
+    GLint surface = -1;
+    GLint ambient = -1;
+    GLint light_count = -1;
+    GLint light_direction = -1;
+    GLint light_radiance = -1;
+    GLint fog_color = -1;
+    GLint fog_density = -1;
+    GLint fog_scatter = -1;
+    GLint fog_scatter_exponent = -1;
+    GLint shadow_matrix = -1;
+    GLint shadow_depth_offset = -1;
+    GLint shadow_normal_offset = -1;
+    GLint shadow_texel = -1;
+    GLint shadow_eye = -1;
+    GLint shadow_fade = -1;
+    // What the program's uniforms hold already, so unchanged values are not sent again.
+    std::uint64_t camera_serial = 0;
+    std::uint64_t light_frame = 0;
+    std::uint32_t light_mask = 0;
+};
+
+SceneProgram make_scene_program(unsigned variant) {
+    std::string defines;
+    if ((variant & Shadows) != 0) {
+        defines += "#define SHADOWS\n";
+    }
+    if ((variant & Fog) != 0) {
+        defines += "#define FOG\n";
+    }
+    if ((variant & Unlit) != 0) {
+        defines += "#define UNLIT\n";
+    }
+
+    SceneProgram p;
+    p.program = gl::make_program("scene", defines + shaders::scene_vertex,
+                                 defines + shaders::scene_fragment);
+    const GLuint id = p.program.id();
+    const auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
+    p.model = at("u_model");
+    p.normal_matrix = at("u_normal_matrix");
+    p.view_projection = at("u_view_projection");
+    p.camera_position = at("u_camera_position");
+    p.base_color = at("u_base_color");
+    p.emissive = at("u_emissive");
+    p.surface = at("u_surface");
+    p.ambient = at("u_ambient");
+    p.light_count = at("u_light_count");
+    p.light_direction = at("u_light_direction");
+    p.light_radiance = at("u_light_radiance");
+    p.fog_color = at("u_fog_color");
+    p.fog_density = at("u_fog_density");
+    p.fog_scatter = at("u_fog_scatter");
+    p.fog_scatter_exponent = at("u_fog_scatter_exponent");
+    p.shadow_matrix = at("u_shadow_matrix");
+    p.shadow_depth_offset = at("u_shadow_depth_offset");
+    p.shadow_normal_offset = at("u_shadow_normal_offset");
+    p.shadow_texel = at("u_shadow_texel");
+    p.shadow_eye = at("u_shadow_eye");
+    p.shadow_fade = at("u_shadow_fade");
+    glUseProgram(id);
+    glUniform1i(at("u_base_texture"), 0);
+    glUniform1i(at("u_shadow_map"), 1);
+    return p;
+}
+
+struct GpuMesh {
+    std::uint32_t generation = 0;
+    std::uint64_t version = 0;
+    gl::VertexArray vertex_array;
+    gl::Buffer vertices;
+    gl::Buffer indices;
+    GLsizei index_count = 0;
+    Aabb bounds;
+};
+
+void upload(GpuMesh& gpu, const Mesh& mesh) {
+    const MeshData data = build_mesh_data(mesh);
+    if (gpu.vertex_array.id() == 0) {
+        gpu.vertex_array = gl::make_vertex_array();
+        gpu.vertices = gl::make_buffer();
+        gpu.indices = gl::make_buffer();
+        glBindVertexArray(gpu.vertex_array.id());
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.id());
+        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    } else {
+        glBindVertexArray(gpu.vertex_array.id());
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id());
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    gpu.index_count = static_cast<GLsizei>(data.indices.size());
+    gpu.bounds = data.bounds;
+}
+
+struct Drawable {
+    GLuint vertex_array = 0;
+    GLsizei index_count = 0;
+    GLuint texture = 0;
+    MaterialUniforms material;
+    glm::mat4 model{1.0f};
+    glm::mat3 normal{1.0f};
+    bool mirrored = false;
+    std::uint32_t lights = 0;  // bit i: lit by the frame's light i
+};
+
+struct FrameLight {
+    LightUniforms uniforms;
+    RenderLayers layers;
+    const DirectionalLight* light = nullptr;
+};
+
+// Per-frame shadow values shared by every program that receives shadows.
+struct ShadowUniforms {
+    glm::mat4 matrix{1.0f};
+    glm::vec3 depth_offset{0.0f};
+    float normal_offset = 0.0f;
+    float texel = 0.0f;
+    glm::vec3 eye{0.0f};
+    glm::vec2 fade{0.0f};
+};
+
+float bias_or(float value, float fallback) {
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 100.0f) : fallback;
+}
+
+}  // namespace
+
+struct ScenePass::State {
+    std::array<std::optional<SceneProgram>, variant_count> programs;
+    gl::Texture white;
+    std::unordered_map<std::uint32_t, GpuMesh> meshes;
+    std::vector<Drawable> drawables;
+    std::vector<DrawKey> keys;
+    std::vector<std::uint32_t> order;
+    std::vector<FrameLight> lights;
+    std::vector<RenderLayers> light_layers;
+    std::vector<ShadowMap::Caster> casters;
+    ShadowSettings shadow_settings;
+    std::optional<ShadowMap> shadow_map;
+    std::optional<ShadowUniforms> shadow;  // set when light 0 casts shadows this frame
+    glm::vec3 ambient{0.0f};
+    std::uint64_t frame_serial = 0;
+    std::uint64_t camera_serial = 0;
+    bool warned_lights = false;
+
+    SceneProgram& program(unsigned variant) {
+        auto& slot = programs[variant];
+        if (!slot) {
+            slot.emplace(make_scene_program(variant));
+        }
+        return *slot;
+    }
+
+    const GpuMesh* mesh(const Assets<Mesh>& store, Handle<Mesh> handle) {
+        const Mesh* mesh = store.get(handle);
+        if (mesh == nullptr) {
+            return nullptr;
+        }
+        GpuMesh& gpu = meshes[handle.index];
+        const std::uint64_t version = store.version(handle);
+        if (gpu.vertex_array.id() == 0 || gpu.generation != handle.generation ||
+            gpu.version != version) {
+            gpu.generation = handle.generation;
+            gpu.version = version;
+            upload(gpu, *mesh);
+        }
+        return &gpu;
+    }
+
+    // Frees the buffers of meshes that left their store.
+    void sweep_meshes(const Assets<Mesh>& store) {
+        std::erase_if(meshes, [&](const auto& entry) {
+            return store.get(Handle<Mesh>{entry.first, entry.second.generation}) == nullptr;
+        });
+    }
+
+    void gather_lights(ecs::World& world);
+    void gather_drawables(ecs::World& world, TextureCache& textures);
+    void render_shadows(std::span<const CameraView> cameras);
+};
+
+void ScenePass::State::gather_lights(ecs::World& world) {
+    lights.clear();
+    for (auto [e, light, global] : world.view<DirectionalLight, GlobalTransform>()) {
+        if (const auto packed = pack_light(light, global.matrix)) {
+            const auto* layers = world.get<RenderLayers>(e);
+            lights.push_back(
+                FrameLight{*packed, layers != nullptr ? *layers : RenderLayers{}, &light});
+        }
+    }
+    // The one shadow map goes to the first light that asks for it, placed first so the shader
+    // knows which light to test.
+    const auto shadowed = std::find_if(lights.begin(), lights.end(),
+                                       [](const FrameLight& l) { return l.light->shadows; });
+    if (shadowed != lights.end()) {
+        std::rotate(lights.begin(), shadowed, shadowed + 1);
+    }
+    if (lights.size() > max_lights) {
+        if (!warned_lights) {
+            warned_lights = true;
+            engine::log::logger("engine::render")
+                ->warn("{} directional lights; only the first {} are used", lights.size(),
+                       max_lights);
+        }
+        lights.resize(max_lights);
+    }
+    light_layers.clear();
+    for (const FrameLight& l : lights) {
+        light_layers.push_back(l.layers);
+    }
+}
+
+void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& textures) {
+    drawables.clear();
+    keys.clear();
+    const auto* mesh_store = world.resource<Assets<Mesh>>();
+    const auto* materials = world.resource<Assets<StandardMaterial>>();
+    const auto* images = world.resource<Assets<Image>>();
+    if (mesh_store == nullptr || materials == nullptr) {
+        return;
+    }
+    sweep_meshes(*mesh_store);
+    for (auto [e, mesh3d, material3d, global] :
+         world.view<Mesh3d, MeshMaterial3d, GlobalTransform>()) {
+        const StandardMaterial* material = materials->get(material3d.material);
+        if (material == nullptr || !is_finite(global.matrix)) {
+            continue;
+        }
+        const GpuMesh* gpu = mesh(*mesh_store, mesh3d.mesh);
+        if (gpu == nullptr || gpu->index_count == 0) {
+            continue;
+        }
+        const Aabb bounds = transform_aabb(gpu->bounds, global.matrix);
+        if (!is_drawable(bounds)) {
+            continue;
+        }
+        const auto* layers = world.get<RenderLayers>(e);
+        const RenderLayers on = layers != nullptr ? *layers : RenderLayers{};
+        GLuint texture = white.id();
+        if (material->base_color_texture && images != nullptr) {
+            if (const GLuint t = textures.get(*images, *material->base_color_texture); t != 0) {
+                texture = t;
+            }
+        }
+        Drawable d;
+        d.vertex_array = gpu->vertex_array.id();
+        d.index_count = gpu->index_count;
+        d.texture = texture;
+        d.material = pack_material(*material);
+        d.model = global.matrix;
+        d.normal = normal_matrix(global.matrix);
+        d.mirrored = is_mirroring(global.matrix);
+        d.lights = light_mask(light_layers, on);
+        drawables.push_back(d);
+        keys.push_back(DrawKey{on, d.material.blended, bounds});
+    }
+}
+
+void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
+    shadow.reset();
+    if (lights.empty() || !lights.front().light->shadows) {
+        return;
+    }
+    const FrameLight& light = lights.front();
+    // The map follows the first camera, in drawing order, that sees what the light lights.
+    const auto followed = std::find_if(cameras.begin(), cameras.end(), [&](const CameraView& c) {
+        return c.layers.intersects(light.layers);
+    });
+    if (followed == cameras.end()) {
+        return;
+    }
+    const auto fit = fit_shadow_frustum(followed->world, followed->projection,
+                                        light.uniforms.direction, shadow_settings);
+    if (!fit) {
+        return;
+    }
+    const Frustum frustum = frustum_from(fit->view_projection);
+    casters.clear();
+    for (std::size_t i = 0; i < drawables.size(); ++i) {
+        if (!keys[i].blended && (drawables[i].lights & 1u) != 0 &&
+            intersects(frustum, keys[i].bounds)) {
+            casters.push_back(ShadowMap::Caster{drawables[i].vertex_array, drawables[i].index_count,
+                                                drawables[i].model, drawables[i].mirrored});
+        }
+    }
+    if (!shadow_map) {
+        shadow_map.emplace(shadow_settings.resolution);
+    }
+    shadow_map->render(fit->view_projection, casters);
+
+    const DirectionalLight defaults;
+    ShadowUniforms u;
+    const glm::mat4 to_texture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
+                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    u.matrix = to_texture * fit->view_projection;
+    u.depth_offset = light.uniforms.direction *
+                     bias_or(light.light->shadow_depth_bias, defaults.shadow_depth_bias);
+    u.normal_offset =
+        bias_or(light.light->shadow_normal_bias, defaults.shadow_normal_bias) * fit->texel_size;
+    u.texel = 1.0f / static_cast<float>(shadow_settings.resolution);
+    u.eye = glm::vec3(followed->world[3]);
+    const float fade_length = shadow_settings.distance * shadow_settings.fade;
+    u.fade = glm::vec2(shadow_settings.distance - fade_length, 1.0f / fade_length);
+    shadow = u;
+}
+
+ScenePass::ScenePass() : state_(std::make_unique<State>()) {
+    state_->white = gl::make_texture();
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, state_->white.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
 ScenePass::~ScenePass() = default;
 
-void ScenePass::draw(ecs::World&, const CameraView&, TextureCache&) {}
+void ScenePass::begin_frame(ecs::World& world, std::span<const CameraView> cameras,
+                            TextureCache& textures) {
+    State& s = *state_;
+    ++s.frame_serial;
+    const auto* ambient = world.resource<AmbientLight>();
+    s.ambient = ambient != nullptr ? ambient_radiance(*ambient) : glm::vec3(0.0f);
+    s.gather_lights(world);
+    s.gather_drawables(world, textures);
+    s.render_shadows(cameras);
+}
+
+void ScenePass::draw(ecs::World& world, const CameraView& camera, TextureCache&) {
+    State& s = *state_;
+    const glm::mat4 view_projection = camera.projection * camera.view;
+    plan_draws(s.keys, camera.layers, frustum_from(view_projection), camera.position, s.order);
+    if (s.order.empty()) {
+        return;
+    }
+    ++s.camera_serial;
+    std::optional<FogUniforms> fog;
+    if (const auto* f = world.get<DistanceFog>(camera.entity)) {
+        const FogUniforms packed = pack_fog(*f);
+        if (packed.density > 0.0f && packed.color.a > 0.0f) {
+            fog = packed;
+        }
+    }
+
+    gl::begin_opaque_depth_state();
+    if (s.shadow) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, s.shadow_map->texture());
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    SceneProgram* current = nullptr;
+    GLuint bound_texture = 0;
+    bool mirrored = false;
+    bool blending = false;
+    std::array<glm::vec3, max_lights> directions{};
+    std::array<glm::vec3, max_lights> radiances{};
+    for (const std::uint32_t index : s.order) {
+        const Drawable& d = s.drawables[index];
+        const MaterialUniforms& m = d.material;
+        unsigned variant = 0;
+        if (m.unlit) {
+            variant |= Unlit;
+        } else if (s.shadow && (d.lights & 1u) != 0) {
+            variant |= Shadows;
+        }
+        if (fog) {
+            variant |= Fog;
+        }
+        SceneProgram& p = s.program(variant);
+        if (current != &p) {
+            glUseProgram(p.program.id());
+            current = &p;
+        }
+        if (p.camera_serial != s.camera_serial) {
+            p.camera_serial = s.camera_serial;
+            glUniformMatrix4fv(p.view_projection, 1, GL_FALSE, &view_projection[0][0]);
+            glUniform3fv(p.camera_position, 1, &camera.position[0]);
+            glUniform3fv(p.ambient, 1, &s.ambient[0]);
+            if (fog) {
+                glUniform4fv(p.fog_color, 1, &fog->color[0]);
+                glUniform1f(p.fog_density, fog->density);
+                glUniform4fv(p.fog_scatter, 1, &fog->scatter[0]);
+                glUniform1f(p.fog_scatter_exponent, fog->scatter_exponent);
+            }
+            if ((variant & Shadows) != 0) {
+                const ShadowUniforms& u = *s.shadow;
+                glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, &u.matrix[0][0]);
+                glUniform3fv(p.shadow_depth_offset, 1, &u.depth_offset[0]);
+                glUniform1f(p.shadow_normal_offset, u.normal_offset);
+                glUniform1f(p.shadow_texel, u.texel);
+                glUniform3fv(p.shadow_eye, 1, &u.eye[0]);
+                glUniform2fv(p.shadow_fade, 1, &u.fade[0]);
+            }
+        }
+        if (p.light_frame != s.frame_serial || p.light_mask != d.lights) {
+            p.light_frame = s.frame_serial;
+            p.light_mask = d.lights;
+            GLsizei count = 0;
+            for (std::size_t i = 0; i < s.lights.size(); ++i) {
+                if ((d.lights & (1u << i)) != 0) {
+                    directions[static_cast<std::size_t>(count)] = s.lights[i].uniforms.direction;
+                    radiances[static_cast<std::size_t>(count)] = s.lights[i].uniforms.radiance;
+                    ++count;
+                }
+            }
+            glUniform1i(p.light_count, count);
+            if (count > 0) {
+                glUniform3fv(p.light_direction, count, &directions[0][0]);
+                glUniform3fv(p.light_radiance, count, &radiances[0][0]);
+            }
+        }
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, &d.model[0][0]);
+        glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, &d.normal[0][0]);
+        glUniform4fv(p.base_color, 1, &m.base_color[0]);
+        if (!m.unlit) {
+            glUniform3fv(p.emissive, 1, &m.emissive[0]);
+            glUniform3f(p.surface, m.perceptual_roughness, m.metallic, m.reflectance_f0);
+        }
+        if (d.texture != bound_texture) {
+            glBindTexture(GL_TEXTURE_2D, d.texture);
+            bound_texture = d.texture;
+        }
+        if (d.mirrored != mirrored) {
+            glFrontFace(d.mirrored ? GL_CW : GL_CCW);
+            mirrored = d.mirrored;
+        }
+        if (m.blended && !blending) {
+            // Blended surfaces come last, farthest first, and leave the depth buffer alone so
+            // those behind them still show.
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            blending = true;
+        }
+        glBindVertexArray(d.vertex_array);
+        glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glDisable(GL_DEPTH_TEST);
+}
 
 }  // namespace engine::render

@@ -1,0 +1,61 @@
+#include "renderer_shadows.hpp"
+
+#include "scene_shaders.hpp"
+
+namespace engine::render {
+
+ShadowMap::ShadowMap(std::uint32_t resolution)
+    : resolution_(resolution),
+      framebuffer_(gl::make_framebuffer()),
+      depth_(gl::make_texture()),
+      program_(gl::make_program("shadow", shaders::shadow_vertex, shaders::shadow_fragment)) {
+    model_view_projection_ = glGetUniformLocation(program_.id(), "u_model_view_projection");
+    const auto size = static_cast<GLsizei>(resolution_);
+    glBindTexture(GL_TEXTURE_2D, depth_.id());
+    // 16 bits resolve millimetres over the map's depth range, far below the depth bias, and
+    // halve the memory the software rasteriser moves compared with 24.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    // Linear filtering with comparison gives a 2 x 2 percentage-closer filter per lookup.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    // Outside the map nothing is in shadow.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const GLfloat border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_.id(), 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ShadowMap::render(const glm::mat4& view_projection, std::span<const Caster> casters) {
+    const auto size = static_cast<GLsizei>(resolution_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
+    glViewport(0, 0, size, size);
+    gl::begin_opaque_depth_state();
+    bool mirrored = false;
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_.id());
+    for (const Caster& caster : casters) {
+        const glm::mat4 mvp = view_projection * caster.model;
+        glUniformMatrix4fv(model_view_projection_, 1, GL_FALSE, &mvp[0][0]);
+        if (caster.mirrored != mirrored) {
+            mirrored = caster.mirrored;
+            glFrontFace(mirrored ? GL_CW : GL_CCW);
+        }
+        glBindVertexArray(caster.vertex_array);
+        glDrawElements(GL_TRIANGLES, caster.index_count, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+}  // namespace engine::render

@@ -1,0 +1,79 @@
+// Internal: planning the 3D scene on plain data, without GL: bounds and their sanity, view
+// frustums and culling, render-layer filtering, the draw order, and camera projections.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/camera.hpp"
+
+namespace engine::render {
+
+// Geometry reaching further than this from the origin (metres) is not drawn, and a camera
+// placed further away draws nothing: single floats have no useful precision left there, and
+// products of such coordinates overflow in the shaders.
+inline constexpr float max_world_coordinate = 1.0e7f;
+
+struct Aabb {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+    [[nodiscard]] glm::vec3 center() const { return (min + max) * 0.5f; }
+};
+
+[[nodiscard]] bool is_finite(const glm::mat4& m);
+// Finite, not inverted and within max_world_coordinate on every axis.
+[[nodiscard]] bool is_drawable(const Aabb& box);
+// The axis-aligned box around the transformed box.
+[[nodiscard]] Aabb transform_aabb(const Aabb& box, const glm::mat4& m);
+
+// The matrix that carries normals through the model matrix: the cofactor matrix of its upper
+// 3x3 (with the determinant's sign), which unlike the inverse transpose stays finite for
+// singular matrices: a zero scale flattens a box into a plane and the plane keeps its normal.
+// Its results need normalising.
+[[nodiscard]] glm::mat3 normal_matrix(const glm::mat4& model);
+// The matrix mirrors (negative determinant), which turns triangle winding around.
+[[nodiscard]] bool is_mirroring(const glm::mat4& model);
+
+// Six inward-facing planes (xyz normal, w offset) from a view-projection matrix.
+struct Frustum {
+    std::array<glm::vec4, 6> planes{};
+};
+[[nodiscard]] Frustum frustum_from(const glm::mat4& view_projection);
+// False only when the box lies entirely outside one plane.
+[[nodiscard]] bool intersects(const Frustum& frustum, const Aabb& box);
+
+// The projection matrix with nonsensical values replaced: a field of view outside (0°, 180°),
+// a near plane at or behind the eye, a far plane not beyond the near one, a zero height, an
+// aspect ratio that is not positive, or any value that is not finite.
+[[nodiscard]] glm::mat4 projection_matrix(const Projection& projection, float aspect);
+
+// What the draw planner needs of one mesh entity.
+struct DrawKey {
+    RenderLayers layers;
+    bool blended = false;
+    Aabb bounds;  // world space
+};
+
+// Fills `order` with the indices of the items a camera draws: those sharing a layer with the
+// camera and touching its frustum. Opaque items come first, ordered by the distance to the
+// farthest corner of their bounds, so near things are drawn before what they hide and large
+// receivers such as the ground, which hide little, after the things standing on them: hidden
+// pixels then fail the depth test before they are shaded. Blended items follow, farthest
+// centre first, so they composite correctly without writing depth.
+void plan_draws(std::span<const DrawKey> items, RenderLayers camera_layers, const Frustum& frustum,
+                glm::vec3 eye, std::vector<std::uint32_t>& order);
+
+// At most this many directional lights are used in a frame.
+inline constexpr std::size_t max_lights = 4;
+
+// Bit i is set when light i lights an entity on `layers`.
+[[nodiscard]] std::uint32_t light_mask(std::span<const RenderLayers> lights, RenderLayers layers);
+
+}  // namespace engine::render

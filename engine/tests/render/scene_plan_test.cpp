@@ -1,0 +1,138 @@
+// Planning a camera's draws on plain data: which meshes it draws (layers, frustum, sane
+// bounds), in which order, which lights light them, and projections that survive bad values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/transform.hpp"
+#include "scene_plan.hpp"
+
+using namespace engine::render;
+
+namespace {
+
+Aabb box_at(glm::vec3 center, float half = 0.5f) {
+    return Aabb{center - glm::vec3(half), center + glm::vec3(half)};
+}
+
+// A camera at the origin looking down -z.
+const glm::mat4 projection = glm::perspective(1.3f, 16.0f / 9.0f, 0.05f, 1000.0f);
+const Frustum ahead = frustum_from(projection);
+
+bool finite(const glm::mat4& m) {
+    return is_finite(m);
+}
+
+}  // namespace
+
+TEST(PlanDraws, OpaqueNearestFirstThenBlendedFarthestFirst) {
+    const DrawKey items[] = {
+        {.bounds = box_at({0, 0, -20})}, {.blended = true, .bounds = box_at({0, 0, -5})},
+        {.bounds = box_at({0, 0, -3})},  {.blended = true, .bounds = box_at({0, 0, -30})},
+        {.bounds = box_at({1, 0, -10})}, {.blended = true, .bounds = box_at({0, 0, -12})},
+    };
+    std::vector<std::uint32_t> order;
+    plan_draws(items, RenderLayers{}, ahead, glm::vec3(0.0f), order);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 4, 0, 3, 5, 1}));
+}
+
+TEST(PlanDraws, DrawsOnlyWhatSharesALayerAndTouchesTheView) {
+    const RenderLayers overlay = RenderLayers::layer(1);
+    const DrawKey items[] = {
+        {.bounds = box_at({0, 0, -5})},                               // 0: world, ahead
+        {.layers = overlay, .bounds = box_at({0, 0, -0.3f}, 0.05f)},  // 1: hands
+        {.layers = {0b11}, .bounds = box_at({0, 0, -8})},             // 2: on both
+        {.bounds = box_at({0, 0, 5})},                                // 3: behind
+        {.bounds = box_at({500, 0, -10})},                            // 4: far off to the side
+        {.bounds = box_at({0, 0, -2000})},                            // 5: beyond the far plane
+        {.bounds = {{-100, -1, -100}, {100, 0, 100}}},                // 6: ground around
+        {.layers = {0}, .bounds = box_at({0, 0, -4})},                // 7: on no layer
+    };
+    std::vector<std::uint32_t> order;
+    plan_draws(items, RenderLayers{}, ahead, glm::vec3(0.0f), order);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 2, 6}));
+    plan_draws(items, overlay, ahead, glm::vec3(0.0f), order);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(SceneBounds, TransformedBoxesAndTheirSanity) {
+    const Aabb unit{{-1, -1, -1}, {1, 1, 1}};
+    const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), {10, 0, 0}),
+                                         glm::radians(45.0f), glm::vec3(0, 1, 0));
+    const Aabb world = transform_aabb(unit, turned);
+    EXPECT_NEAR(world.max.x, 10.0f + std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(world.min.y, -1.0f, 1e-5f);
+    EXPECT_TRUE(is_drawable(world));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        glm::mat4 model;
+        bool drawable;
+    };
+    const Case cases[] = {
+        {"zero scale", glm::scale(glm::mat4(1.0f), glm::vec3(0.0f)), true},
+        {"flattened", glm::scale(glm::mat4(1.0f), {1, 0, 1}), true},
+        {"huge position", glm::translate(glm::mat4(1.0f), {1e30f, 0, 0}), false},
+        {"huge scale", glm::scale(glm::mat4(1.0f), glm::vec3(1e20f)), false},
+        {"infinite", glm::translate(glm::mat4(1.0f), {inf, 0, 0}), false},
+        {"not a number", glm::translate(glm::mat4(1.0f), {0, nan, 0}), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(finite(c.model) && is_drawable(transform_aabb(unit, c.model)), c.drawable)
+            << c.name;
+    }
+}
+
+TEST(SceneBounds, NormalsSurviveZeroAndMirroringScales) {
+    // A box flattened to zero height still has an upward normal on its top face.
+    const glm::mat3 flat = normal_matrix(glm::scale(glm::mat4(1.0f), {2, 0, 3}));
+    const glm::vec3 up = flat * glm::vec3(0, 1, 0);
+    EXPECT_GT(up.y, 0.0f);
+    EXPECT_NEAR(up.x, 0.0f, 1e-6f);
+    // Non-uniform scale: normals stay perpendicular to the scaled surface.
+    const glm::mat4 stretch = glm::scale(glm::mat4(1.0f), {4, 1, 1});
+    const glm::vec3 n = normal_matrix(stretch) * glm::normalize(glm::vec3(1, 1, 0));
+    const glm::vec3 along = glm::vec3(stretch * glm::vec4(-1, 1, 0, 0));
+    EXPECT_NEAR(glm::dot(n, along), 0.0f, 1e-5f);
+    // A mirroring scale keeps normals pointing outward and is reported, so winding flips.
+    const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), {-1, 1, 1});
+    EXPECT_TRUE(is_mirroring(mirror));
+    EXPECT_FALSE(is_mirroring(stretch));
+    EXPECT_LT((normal_matrix(mirror) * glm::vec3(1, 0, 0)).x, 0.0f);
+}
+
+TEST(Projection, BadValuesStillGiveAUsableMatrix) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Projection cases[] = {
+        PerspectiveProjection{},
+        PerspectiveProjection{.fov_y = 0.0f},
+        PerspectiveProjection{.fov_y = 4.0f},
+        PerspectiveProjection{.fov_y = nan, .near = nan, .far = nan},
+        PerspectiveProjection{.near = 0.0f, .far = -5.0f},
+        PerspectiveProjection{.near = 10.0f, .far = 10.0f},
+        OrthographicProjection{},
+        OrthographicProjection{.height = 0.0f, .near = 5.0f, .far = 5.0f},
+        OrthographicProjection{.height = nan, .near = nan, .far = INFINITY},
+    };
+    for (const float aspect : {16.0f / 9.0f, 0.0f, -1.0f, nan}) {
+        for (const Projection& p : cases) {
+            const glm::mat4 m = projection_matrix(p, aspect);
+            ASSERT_TRUE(is_finite(m)) << p.index() << " aspect " << aspect;
+            EXPECT_NE(glm::determinant(m), 0.0f) << p.index() << " aspect " << aspect;
+        }
+    }
+}
+
+TEST(Lights, LightOnlyTheLayersTheyShare) {
+    // The sun on the world layer, the overlay light on layer 1.
+    const RenderLayers lights[] = {RenderLayers{}, RenderLayers::layer(1)};
+    EXPECT_EQ(light_mask(lights, RenderLayers{}), 0b01u);
+    EXPECT_EQ(light_mask(lights, RenderLayers::layer(1)), 0b10u);
+    EXPECT_EQ(light_mask(lights, RenderLayers{0b11}), 0b11u);
+    EXPECT_EQ(light_mask(lights, RenderLayers::layer(5)), 0u);
+}
