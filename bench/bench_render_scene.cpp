@@ -5,6 +5,7 @@
 // percentile of the frame time and of the render call, and saves a screenshot.
 //
 //   bench_render_scene [--frames N] [--screenshot PATH] [--eye X Y Z] [--look X Y Z]
+//                      [--fog DENSITY]
 //
 // Run under Xvfb with Mesa's software rasteriser to measure what CI machines see:
 //   xvfb-run -a -s "-screen 0 1280x720x24" env LIBGL_ALWAYS_SOFTWARE=1 bench_render_scene
@@ -42,6 +43,7 @@ struct Options {
     std::string screenshot = "render_scene.png";
     glm::vec3 eye{90.0f, 1.6f, 96.0f};
     glm::vec3 look{90.0f, 1.2f, 80.0f};
+    float fog = 0.006f;  // the playground's; raid maps use 0.032
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -52,6 +54,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.frames = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--screenshot" && need(1)) {
             o.screenshot = argv[++i];
+        } else if (arg == "--fog" && need(1)) {
+            o.fog = std::strtof(argv[++i], nullptr);
         } else if ((arg == "--eye" || arg == "--look") && need(3)) {
             glm::vec3& v = arg == "--eye" ? o.eye : o.look;
             for (int k = 0; k < 3; ++k) {
@@ -172,7 +176,7 @@ void build_course(ecs::World& w) {
     }
 }
 
-void build_scene(ecs::World& w) {
+void build_scene(ecs::World& w, float fog_density) {
     w.insert_resource(ClearColor{Color::srgb(0.34f, 0.39f, 0.37f)});
     w.insert_resource(AmbientLight{Color::srgb(0.66f, 0.76f, 0.74f), 600.0f});
     build_course(w);
@@ -199,7 +203,8 @@ void build_scene(ecs::World& w) {
 
     const ecs::Entity camera = w.spawn_with(
         Camera{}, Projection{PerspectiveProjection{1.3089969f, 0.05f, 1000.0f}},
-        DistanceFog{.color = Color::srgb(0.34f, 0.39f, 0.37f), .falloff = {0.006f}}, Transform{});
+        DistanceFog{.color = Color::srgb(0.34f, 0.39f, 0.37f), .falloff = {fog_density}},
+        Transform{});
     const ecs::Entity overlay =
         w.spawn_with(Camera{.order = 1, .clear = ClearMode::None},
                      Projection{PerspectiveProjection{1.1868238f, 0.01f, 1000.0f}},
@@ -294,7 +299,7 @@ int main(int argc, char** argv) {
     app::App app;
     app.add_plugin(window::WindowPlugin{.title = "render scene", .logical_size = {1280, 720}});
     app.add_plugin(RenderPlugin{});
-    build_scene(app.world());
+    build_scene(app.world(), options.fog);
     const auto camera = app.world().single<Camera, DistanceFog>();
     *app.world().get<Transform>(*camera) =
         Transform::from_translation(options.eye).looking_at(options.look, {0, 1, 0});

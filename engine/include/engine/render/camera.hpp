@@ -1,4 +1,9 @@
 // Cameras, projections, render layers, lights and fog: the components the renderer reads.
+//
+// Light units: a directional light's illuminance is in lux and the ambient light's brightness
+// in the same scale (candela per square metre); both are multiplied by the fixed exposure of
+// tonemap.hpp (about 1/1000) before shading, so a 9000 lux sun, a 5000 lux overlay light and
+// an ambient brightness of 600 all come out as sensible intensities.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +18,10 @@ enum class ClearMode {
     None,        // draw over what earlier cameras left
 };
 
-// Cameras are drawn in ascending order into the same frame; each clears its own depth.
+// Cameras are drawn in ascending order (ties in spawn order) into the same frame; each clears
+// its own depth, so a later camera draws over an earlier one's image. A camera draws the
+// entities that share a render layer with it. One whose transform is not finite, is singular
+// or lies beyond 10,000 km from the origin draws nothing.
 struct Camera {
     int order = 0;
     ClearMode clear = ClearMode::Background;
@@ -32,8 +40,8 @@ struct OrthographicProjection {
 };
 using Projection = std::variant<PerspectiveProjection, OrthographicProjection>;
 
-// Which layers an entity is on, or which layers a camera draws and a light lights. Entities
-// without the component are on layer 0 only.
+// Which layers an entity is on, or which layers a camera draws and a light lights (bit n is
+// layer n, 32 layers). Entities, cameras and lights without the component are on layer 0 only.
 struct RenderLayers {
     std::uint32_t mask = 1;
     static constexpr RenderLayers layer(int n) { return RenderLayers{1u << n}; }
@@ -41,30 +49,46 @@ struct RenderLayers {
 };
 
 // Resources.
+// The background of cameras that clear: the picture shows exactly this colour there.
 struct ClearColor {
     Color color = Color::srgb(0.17f, 0.17f, 0.17f);
 };
-// Ambient light: colour times brightness (in the renderer's brightness unit; 600 is a dim
-// overcast fill at the fixed exposure).
+// Ambient light: light of colour × brightness × exposure arriving from every direction,
+// unshadowed, on every layer. A lit surface gains its diffuse colour times that (plus the
+// matching specular share); brightness 600 is a soft overcast fill at the fixed exposure.
 struct AmbientLight {
     Color color = Color::white();
     float brightness = 80.0f;
 };
 
+// A light from infinitely far away, shining along the -Z axis of its transform, onto the
+// entities that share a render layer with it. At most four are used in a frame. The first
+// light with `shadows` gets the one shadow map: it follows the first camera (in drawing
+// order) that sees the light's layers and covers what that camera sees within 45 m, fading
+// out toward that distance; opaque meshes on the light's layers cast into it.
 struct DirectionalLight {
     Color color = Color::white();
     float illuminance = 10000.0f;  // lux
     bool shadows = false;
+    // Metres the shadow lookup moves toward the light, against surfaces shadowing themselves.
     float shadow_depth_bias = 0.02f;
+    // Shadow-map texels the lookup moves along the surface normal, for the same reason on
+    // surfaces turned away from the light.
     float shadow_normal_bias = 1.8f;
 };
 
-// Fog on a camera; the only falloff the game uses is squared-exponential.
+// Fog on a camera; the only falloff the game uses is squared-exponential. A surface at
+// distance d keeps exp(-(density · d)²) of its colour and takes the rest from the fog colour
+// (times its alpha). The fog colour is matched to the picture like the clear colour, so with
+// the two equal, far geometry fades exactly into the background. Read every frame: the
+// density may change at any time. Cameras without the component are not fogged.
 struct FogExponentialSquared {
-    float density = 0.0f;
+    float density = 0.0f;  // per metre
 };
 struct DistanceFog {
     Color color = Color::white();
+    // A glow added to the fog colour when looking toward a directional light: this colour
+    // (times its alpha) times the light, times cos(angle to the light)^exponent.
     Color directional_light_color = Color::transparent();
     float directional_light_exponent = 8.0f;
     FogExponentialSquared falloff;
