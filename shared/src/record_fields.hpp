@@ -12,7 +12,7 @@ namespace harrowfen_shared::detail {
 // Converts to any field type; used only in unevaluated initialisers to count fields.
 struct AnyField {
     template <class T>
-    operator T() const;  // NOLINT(google-explicit-constructor): that is its whole purpose
+    operator T() const;
 };
 
 template <class T, std::size_t... I>
