@@ -42,8 +42,9 @@ struct LooseItem {
 // nothing but the read-only catalog.
 //
 // `can_place` and `try_add` stop the program with "unknown item id {id}" when an id they must
-// size is not in the catalog (a programming error: the server's grids hold only catalog ids).
-// The other operations accept any id.
+// size is not in the catalog: they are for grids that keep the invariants, which a grid
+// decoded from the network need not do, so check such a grid before calling them. The other
+// operations accept any id.
 struct InventoryGrid {
     std::uint8_t columns = 0;
     std::uint8_t rows = 0;
