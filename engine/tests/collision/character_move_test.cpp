@@ -35,8 +35,13 @@ Box block(float x, float z, float height, float half_x = 1.0f, float half_z = 1.
     return {.center = {x, height / 2, z}, .half_extents = {half_x, height / 2, half_z}};
 }
 
+struct Stairs {
+    float x, riser, depth;
+};
+
 struct Course {
     CollisionWorld world;
+    std::vector<Stairs> stairs;
     ColliderId floor, low_step, high_step, wall, ceiling, walkable_ramp, steep_slab;
 
     Course() {
@@ -48,12 +53,17 @@ struct Course {
         ceiling = world.add_box({.center = {0, 1.5f, -10}, .half_extents = {2, 0.2f, 2}});
         walkable_ramp = world.add_box(ramp(12, 4, 30));
         steep_slab = world.add_box(ramp(20, 4, 60));
-        // Stairs toward -z at x = 30: risers of 0.25 m, 0.4 m deep, as on the playground.
-        for (int i = 0; i < 12; ++i) {
-            world.add_box(block(30, -0.2f - 0.4f * static_cast<float>(i),
-                                0.25f * static_cast<float>(i + 1), 2.0f, 0.2f));
+        // Stairs toward -z, 4 m wide, twelve steps and a landing: playground-like ones at
+        // x = 30, then the lowest and highest risers the body should take in its stride.
+        stairs = {{30, 0.25f, 0.4f}, {40, 0.15f, 0.3f}, {50, 0.3f, 0.4f}};
+        for (const Stairs& flight : stairs) {
+            for (int i = 0; i < 12; ++i) {
+                const float k = static_cast<float>(i);
+                world.add_box(block(flight.x, -flight.depth * (k + 0.5f), flight.riser * (k + 1),
+                                    2.0f, flight.depth / 2));
+            }
+            world.add_box(block(flight.x, -12 * flight.depth - 2, 12 * flight.riser, 2, 2));
         }
-        world.add_box(block(30, -6.8f, 3.0f, 2.0f, 2.0f));
     }
 };
 
@@ -143,6 +153,13 @@ TEST_F(CharacterMove, StopsShortOfAWallAndSlidesAlongIt) {
     EXPECT_NEAR(walk.feet.z, z - 1.05f, 1e-3f);
     EXPECT_NEAR(walk.feet.x - radius - (-3.0f), gap, 1e-4f);
     EXPECT_NEAR(walk.feet.y, gap, 1e-4f);
+
+    // Without sliding the body stops where it meets the wall.
+    MoveOptions stopping = walking(true);
+    stopping.slide = false;
+    const glm::vec3 before = walk.feet;
+    walk.step({-0.05f, 0, -0.05f}, stopping);
+    EXPECT_NEAR(glm::length(walk.feet - before), 0.0f, 1e-5f);
 }
 
 TEST_F(CharacterMove, StepsOntoLowObstaclesOnly) {
@@ -184,25 +201,34 @@ TEST_F(CharacterMove, StepsOntoLowObstaclesOnly) {
 }
 
 TEST_F(CharacterMove, ClimbsAndDescendsStairsWithoutLosingGround) {
-    Walk walk{course, {30, gap, 1}, {}};
-    float lowest_progress = 1.0f;
-    for (int i = 0; i < 200; ++i) {
-        const float z = walk.feet.z;
-        walk.step({0, 0, -0.03f}, walking(true));
-        lowest_progress = std::min(lowest_progress, (z - walk.feet.z) / 0.03f);
-        for (const MoveContact& contact : walk.contacts) {
-            EXPECT_GE(contact.normal.y, std::cos(glm::radians(50.0f)) - 1e-4f) << "step " << i;
-        }
-        EXPECT_LT(walk.height_above_ground(), 0.14f) << "step " << i;
-    }
-    EXPECT_GT(lowest_progress, 0.99f);
-    EXPECT_NEAR(walk.feet.y, 3.0f + gap, 0.05f);
+    const float walkable = std::cos(glm::radians(50.0f)) - 1e-4f;
+    for (const Stairs& flight : course.stairs) {
+        for (const float stride : {0.03f, 0.06f}) {
+            SCOPED_TRACE(testing::Message() << "risers " << flight.riser << ", stride " << stride);
+            Walk walk{course, {flight.x, gap, 1}, {}};
+            const int steps = static_cast<int>((1 + 12 * flight.depth + 1) / stride);
+            float slowest = 1.0f;
+            for (int i = 0; i < steps; ++i) {
+                const float z = walk.feet.z;
+                walk.step({0, 0, -stride}, walking(true));
+                slowest = std::min(slowest, (z - walk.feet.z) / stride);
+                // No riser is reported, so the game never takes the body's speed away, and the
+                // body stays within reach of the game's ground probe.
+                for (const MoveContact& contact : walk.contacts) {
+                    EXPECT_GE(contact.normal.y, walkable) << "step " << i;
+                }
+                EXPECT_LT(walk.height_above_ground(), 0.14f) << "step " << i;
+            }
+            EXPECT_GT(slowest, 0.99f);
+            EXPECT_NEAR(walk.feet.y, 12 * flight.riser + gap, 1e-4f);
 
-    for (int i = 0; i < 200; ++i) {
-        walk.step({0, 0, 0.03f}, walking(true));
-        EXPECT_LT(walk.height_above_ground(), 0.14f) << "step " << i;
+            for (int i = 0; i < steps; ++i) {
+                walk.step({0, 0, stride}, walking(true));
+                EXPECT_LT(walk.height_above_ground(), 0.14f) << "step " << i;
+            }
+            EXPECT_NEAR(walk.feet.y, gap, 1e-4f);
+        }
     }
-    EXPECT_NEAR(walk.feet.y, gap, 1e-4f);
 }
 
 TEST_F(CharacterMove, SnapsDownOnlyWhenAsked) {
@@ -258,6 +284,16 @@ TEST_F(CharacterMove, WalksUpWalkableSlopesAndNotUpSteepOnes) {
     EXPECT_LT(slide.feet.y, 3.0f - 0.6f);
     EXPECT_GT(slide.feet.z, 2.5f + 0.2f);
 
+    // With sliding only from 70 degrees, the 60 degree slab holds the falling body.
+    MoveOptions grippy = walking(false);
+    grippy.min_slope_slide_angle = glm::radians(70.0f);
+    Walk held{course, {20, 3.0f, 2.5f}, {}};
+    held.steps(20, {0, -0.05f, 0}, grippy);
+    const glm::vec3 caught = held.feet;
+    held.steps(10, {0, -0.05f, 0}, grippy);
+    EXPECT_NEAR(glm::length(held.feet - caught), 0.0f, 1e-5f);
+    EXPECT_GT(caught.y, 2.0f);
+
     // Dropped onto the walkable ramp, it stays where it lands.
     Walk rest{course, {12, 4, 0}, {}};
     rest.step({0, -5, 0}, walking(false));
@@ -304,7 +340,7 @@ TEST_F(CharacterMove, NeverGoesFurtherThanAsked) {
 
 TEST_F(CharacterMove, SameInputsSameResultWhateverTheInsertionOrder) {
     std::vector<Box> boxes;
-    for (std::uint32_t index = 0; index < 40; ++index) {
+    for (std::uint32_t index = 0; index < 100; ++index) {
         if (auto box = course.world.box({index, 0})) {
             boxes.push_back(*box);
         }

@@ -59,8 +59,10 @@ struct CastOptions {
 
 struct CapsuleHit {
     float distance = 0.0f;   // time of impact along the unit direction, metres
-    glm::vec3 point{0.0f};   // point of the box touched, at the time of impact
-    glm::vec3 normal{0.0f};  // unit normal pointing from the box toward the capsule
+    glm::vec3 point{0.0f};   // point of the box touched at the time of impact; after a start
+                             // in penetration, the point of the box nearest the capsule's axis
+    glm::vec3 normal{0.0f};  // unit normal pointing from the box toward the capsule; after a
+                             // start in penetration, the shortest way out
     ColliderId collider;
 };
 
