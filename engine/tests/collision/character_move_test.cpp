@@ -331,11 +331,34 @@ TEST_F(CharacterMove, NeverGoesFurtherThanAsked) {
         EXPECT_LE(glm::length(flat), glm::length(glm::vec2{desired.x, desired.z}) * 1.001f + 1e-5f);
         EXPECT_LE(glm::length(result.translation),
                   glm::length(desired) / std::cos(glm::radians(50.0f)) + 1e-5f);
+    }
+}
+
+TEST_F(CharacterMove, KeepsTheGapEverywhere) {
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> along(-5.0f, 55.0f);
+    std::uniform_real_distribution<float> across(-12.0f, 8.0f);
+    std::uniform_real_distribution<float> height(0.0f, 5.0f);
+    std::normal_distribution<float> gauss(0.0f, 0.3f);
+    const Capsule skin{.radius = radius + gap - 1e-4f, .half_segment = body.half_segment};
+    int moves = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const glm::vec3 centre = centre_at({along(rng), height(rng), across(rng)});
+        if (course.world.intersects_capsule(skin, centre)) {
+            continue;
+        }
+        ++moves;
+        const glm::vec3 desired{gauss(rng), gauss(rng), gauss(rng)};
+        const MoveResult result =
+            move_character(course.world, body, centre, desired, walking(i % 2 == 0));
+        EXPECT_FALSE(course.world.intersects_capsule(skin, centre + result.translation))
+            << "move " << i;
         for (const MoveContact& contact : result.contacts) {
             EXPECT_NEAR(glm::length(contact.normal), 1.0f, 1e-5f);
+            EXPECT_TRUE(course.world.contains(contact.collider));
         }
-        EXPECT_FALSE(course.world.intersects_capsule(body, centre_at(feet + result.translation)));
     }
+    EXPECT_GT(moves, 1000);
 }
 
 TEST_F(CharacterMove, SameInputsSameResultWhateverTheInsertionOrder) {

@@ -55,6 +55,7 @@ TEST(CollisionWorld, HandlesAreVersioned) {
 TEST(CollisionWorld, QueriesFollowAddedChangedAndRemovedBoxes) {
     CollisionWorld world;
     std::vector<ColliderId> ids;
+    ids.reserve(40);
     for (int i = 0; i < 40; ++i) {
         ids.push_back(world.add_box({.center = {static_cast<float>(i) * 3.0f, 0, 0}}));
     }
