@@ -32,8 +32,8 @@ struct MoveOptions {
     // into them keeps the horizontal motion and rises or sinks with the surface. Steeper ones
     // block horizontal motion like walls. Values are taken within [0, 89.4°].
     float max_slope_climb_angle = 0.785398f;
-    // Surfaces at least this steep (radians) turn downward motion into sliding down along
-    // them; on flatter ones downward motion simply stops.
+    // Surfaces steeper than this (radians) turn downward motion into sliding down along them;
+    // on the others downward motion simply stops.
     float min_slope_slide_angle = 0.785398f;
     // After the move, bring the body down onto walkable ground at most this far below it
     // (metres); none disables snapping.
@@ -60,7 +60,7 @@ struct MoveResult {
 //  2. Collide and slide: the capsule travels until it comes within the offset of an obstacle,
 //     then the rest of the motion is clipped against the surfaces met (walkable ground is
 //     followed, walls and too-steep slopes are slid along horizontally, downward motion slides
-//     down slopes at least `min_slope_slide_angle` steep), at most five times.
+//     down slopes steeper than `min_slope_slide_angle`), at most five times.
 //  3. Step up, when enabled and the horizontal motion was blocked by something that is not
 //     walkable: the same motion is tried again lifted by up to `max_height` and set down
 //     afterwards. It is kept when it gets further and the obstacle's top is walkable, lower
@@ -70,10 +70,11 @@ struct MoveResult {
 //     sliding as in 2 (so it rolls off a stair nosing onto the tread below), and keeps that
 //     only if it ends on walkable ground.
 // The contacts are those of the path taken, in order. Apart from depenetration, stepping and
-// snapping, the body never travels further than asked: clipping never lengthens the motion,
-// except that on walkable ground the horizontal motion is kept and the body rises or sinks
-// with the surface. Deterministic: the same world and inputs give the same result.
-// Non-finite inputs or an invalid capsule give a zero translation and no contacts.
+// snapping, the body never travels further than asked: clipping never lengthens the motion
+// (beyond the nudge), except that on walkable ground the horizontal motion is kept and the
+// body rises or sinks with the surface. Deterministic: the same world and inputs give the same
+// result. Non-finite inputs, a zero `up` or an invalid capsule give a zero translation and no
+// contacts.
 [[nodiscard]] MoveResult move_character(const CollisionWorld& world, const Capsule& capsule,
                                         glm::vec3 position, glm::vec3 desired,
                                         const MoveOptions& options);
