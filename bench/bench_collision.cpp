@@ -11,6 +11,7 @@
 
 #include "engine/collision/character_move.hpp"
 #include "engine/collision/collision_world.hpp"
+#include "harrowfen/map_layout.hpp"
 
 namespace {
 
@@ -30,61 +31,9 @@ Box to_box(const MapBox& b) {
 
 // The playground course: blocks, walls, ramps, platforms, a staircase, posts and a tunnel.
 std::vector<MapBox> course_boxes() {
-    std::vector<MapBox> boxes = {
-        {0, 0, -1, 180, 180, 1, 0},
-        {-12, -6, 0, 2, 2, 0.5f, 0},
-        {-8, -6, 0, 2, 2, 0.8f, 0},
-        {-4, -6, 0, 2, 2, 1.1f, 0},
-        {0, -6, 0, 2, 2, 1.4f, 0},
-        {4, -6, 0, 2, 2, 1.7f, 0},
-        {8, -6, 0, 2, 2, 2, 0},
-        {12, -6, 0, 2, 2, 2.3f, 0},
-        {-12, -18, 0, 3, 2, 2.5f, 0},
-        {-6, -18, 0, 3, 2, 3.5f, 0},
-        {0, -18, 0, 3, 2, 4.5f, 0},
-        {6, -18, 0, 3, 2, 5.5f, 0},
-        {12, -18, 0, 3, 2, 7, 0},
-        {-24, 0.0174f, 0.1984f, 4, 8, 0.5f, 10},
-        {-24, -5.8785f, 0, 4, 4, 1.3892f, 0},
-        {-30, 0.1557f, 0.8832f, 4, 8, 0.5f, 20},
-        {-30, -5.5175f, 0, 4, 4, 2.7362f, 0},
-        {-36, 0.4109f, 1.5335f, 4, 8, 0.5f, 30},
-        {-36, -4.9282f, 0, 4, 4, 4, 0},
-        {-42, 0.7751f, 2.1296f, 4, 8, 0.5f, 40},
-        {-42, -4.1284f, 0, 4, 4, 5.1423f, 0},
-        {-30, 13.5f, 0, 3, 2, 0.75f, 0},
-    };
-    for (const float z : {16.0f, 21.0f, 27.0f, 34.0f, 42.0f, 51.0f, 61.0f, 72.0f}) {
-        boxes.push_back({-30, z, 0, 3, 3, 1.5f, 0});
-    }
-    for (int i = 0; i < 32; ++i) {
-        boxes.push_back({30, -27.2f - 0.4f * static_cast<float>(i), 0, 4, 0.4f,
-                         0.25f * static_cast<float>(i + 1), 0});
-    }
-    const std::vector<MapBox> rest = {
-        {30, -45, 0, 6, 10, 8, 0},
-        {38, -18.899f, 0.9608f, 6, 14, 0.5f, 12},
-        {38, -31.2567f, 4.9688f, 6, 12.0422f, 0.5f, 25},
-        {38, -39.608f, 0, 6, 6, 8, 0},
-        {34, -45, 7.5f, 4, 6, 0.5f, 0},
-        {16, 2, 0, 0.8f, 0.8f, 3, 0},
-        {19, -2, 0, 0.8f, 0.8f, 3, 0},
-        {16, -6, 0, 0.8f, 0.8f, 3, 0},
-        {19, -10, 0, 0.8f, 0.8f, 3, 0},
-        {16, -14, 0, 0.8f, 0.8f, 3, 0},
-        {19, -18, 0, 0.8f, 0.8f, 3, 0},
-        {16, -22, 0, 0.8f, 0.8f, 3, 0},
-        {19, -26, 0, 0.8f, 0.8f, 3, 0},
-        {18, 22, 0, 1, 8, 9, 0},
-        {22.5f, 22, 0, 1, 8, 9, 0},
-        {-2.5f, 24, 0, 1, 14, 1.3f, 0},
-        {2.5f, 24, 0, 1, 14, 1.3f, 0},
-        {0, 24, 1.3f, 6, 14, 0.4f, 0},
-    };
-    boxes.insert(boxes.end(), rest.begin(), rest.end());
-    for (MapBox& b : boxes) {
-        b.x += 90;
-        b.z += 90;
+    std::vector<MapBox> boxes;
+    for (const auto& b : harrowfen_shared::MapLayout::playground().boxes) {
+        boxes.push_back({b.x, b.z, b.base_y, b.size_x, b.size_z, b.height, b.angle_degrees});
     }
     return boxes;
 }

@@ -4,9 +4,11 @@
 
 #include "cameras.hpp"
 #include "diagnostics.hpp"
+#include "engine/collision/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "movement/movement_plugin.hpp"
 #include "palette.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
@@ -56,8 +58,10 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
         app.add_plugin(engine::window::HeadlessWindowPlugin{.title = window_title});
     }
     app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(engine::collision::PhysicsPlugin{});
 
     app.add_plugin(session::SessionPlugin{});
+    app.add_plugin(movement::MovementPlugin{o.movement_tuning.value_or(default_tuning_path)});
 
     app.insert_resource(engine::render::ClearColor{palette::background()});
     app.insert_resource(
