@@ -23,7 +23,7 @@ void main() {
 }
 )";
 
-// A filmic curve (a fitted ACES approximation) on linear light, then sRGB encoding.
+// The filmic curve of tonemap.cpp on linear light, then sRGB encoding.
 const char* tonemap_fragment = R"(
 in vec2 v_uv;
 out vec4 frag;

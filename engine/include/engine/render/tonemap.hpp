@@ -14,7 +14,7 @@ inline constexpr float exposure_ev100 = 9.7f;
 // shader's units, and an ambient brightness of 600 about 0.6.
 float exposure();
 
-// The filmic curve (a fitted ACES approximation) per channel: exposed scene light, any value
+// The filmic curve per channel: exposed scene light, any value
 // >= 0, to linear display light in [0, 1]. The tone-map shader uses the same curve.
 glm::vec3 tone_map(glm::vec3 scene);
 

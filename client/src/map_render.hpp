@@ -1,0 +1,58 @@
+// Turns a map layout into the scene the player sees and collides with: meshes, materials,
+// static box colliders and one directional light, each entity carrying the caller's marker so
+// the caller can remove the whole scene at once.
+#pragma once
+
+#include <functional>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/ecs/commands.hpp"
+#include "engine/render/assets.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "harrowfen/map_layout.hpp"
+
+namespace harrowfen_client::map_render {
+
+struct AssetStores {
+    engine::render::Assets<engine::render::Mesh>& meshes;
+    engine::render::Assets<engine::render::StandardMaterial>& materials;
+    engine::render::Assets<engine::render::Image>& images;
+};
+
+// Where a map box stands: centred at (x, base_y + height / 2, z), turned about the world x axis
+// by its angle (a positive angle raises its -z end).
+struct BoxPlacement {
+    glm::vec3 center{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 half_extents{0.0f};
+};
+BoxPlacement place_box(const harrowfen_shared::MapBox& box);
+
+// The 128 x 128 grid: a 2 x 2 checker of 64-pixel squares with 2-pixel grey lines, repeating.
+engine::render::Image grid_texture();
+
+// Texture coordinate of a face-UV cuboid vertex: one repeat per 2 m on every face.
+glm::vec2 face_uv(glm::vec3 position, glm::vec3 normal);
+
+// The cuboid of the given full extents (metres) with face_uv coordinates.
+engine::render::Mesh box_mesh_with_face_uvs(glm::vec3 extents);
+
+// Builds one layout. Layouts come from the server: a box, container or zone with a number that
+// is not finite or a size that is not positive is skipped with a warning, and the rest is built.
+void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
+                      const harrowfen_shared::MapLayout& layout,
+                      const std::function<void(engine::ecs::EntityCommands&)>& mark);
+
+template <class Marker>
+void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
+                      const harrowfen_shared::MapLayout& layout, const Marker& marker) {
+    spawn_map_layout(commands, stores, layout,
+                     [&marker](engine::ecs::EntityCommands& e) { e.insert(marker); });
+}
+
+}  // namespace harrowfen_client::map_render

@@ -1,0 +1,53 @@
+#include "cursor.hpp"
+
+#include "engine/window/input.hpp"
+#include "engine/window/window.hpp"
+
+namespace harrowfen_client::movement {
+
+using engine::window::CursorGrabMode;
+using engine::window::Window;
+
+namespace {
+Window* single_window(engine::ecs::World& world) {
+    const auto e = world.single<Window>();
+    return e ? world.get<Window>(*e) : nullptr;
+}
+void set_cursor(engine::ecs::World& world, CursorGrabMode mode, bool visible) {
+    if (Window* window = single_window(world)) {
+        window->cursor.grab_mode = mode;
+        window->cursor.visible = visible;
+    }
+}
+}  // namespace
+
+bool cursor_captured(const engine::ecs::World& world) {
+    const auto e = world.single<Window>();
+    return e && world.get<Window>(*e)->cursor.grab_mode != CursorGrabMode::None;
+}
+
+void grab_cursor(engine::app::SystemContext& ctx) {
+    set_cursor(ctx.world, CursorGrabMode::Locked, false);
+}
+
+void release_cursor(engine::app::SystemContext& ctx) {
+    set_cursor(ctx.world, CursorGrabMode::None, true);
+}
+
+void toggle_cursor_grab(engine::app::SystemContext& ctx) {
+    using engine::window::ButtonInput;
+    const auto* keys = ctx.resource<ButtonInput<engine::window::Key>>();
+    const auto* mouse = ctx.resource<ButtonInput<engine::window::MouseButton>>();
+    Window* window = single_window(ctx.world);
+    if (keys == nullptr || mouse == nullptr || window == nullptr) {
+        return;
+    }
+    if (keys->just_pressed(engine::window::Key::Escape)) {
+        window->cursor = {CursorGrabMode::None, true};
+    } else if (mouse->just_pressed(engine::window::MouseButton::Left) &&
+               window->cursor.grab_mode == CursorGrabMode::None) {
+        window->cursor = {CursorGrabMode::Locked, false};
+    }
+}
+
+}  // namespace harrowfen_client::movement

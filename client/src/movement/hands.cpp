@@ -1,0 +1,216 @@
+#include "movement/hands.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "cameras.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/transform.hpp"
+#include "engine/window/input.hpp"
+#include "movement/character.hpp"
+#include "movement/cursor.hpp"
+#include "movement/tuning.hpp"
+
+namespace harrowfen_client::movement {
+
+using namespace engine::render;
+
+namespace {
+
+constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+constexpr glm::vec3 rest_offset{0.2f, -0.21f, -0.3f};  // x times the side
+
+enum class Part { Glove, Cuff, Sleeve };
+struct PartSpec {
+    glm::vec3 size;
+    glm::vec3 translation;  // x of the thumb is multiplied by the side
+    float pitch;            // rotation about +x, radians
+    Part material;
+    bool mirrored;
+};
+constexpr PartSpec parts[5] = {
+    {{0.042f, 0.092f, 0.095f}, {0.0f, 0.0f, -0.052f}, 0.0f, Part::Glove, false},     // palm
+    {{0.036f, 0.082f, 0.085f}, {0.0f, -0.01f, -0.135f}, -0.3f, Part::Glove, false},  // fingers
+    {{0.03f, 0.03f, 0.07f},
+     {-0.02f, 0.046f, -0.07f},
+     0.35f,
+     Part::Glove,
+     true},                                                                   // thumb, inner side
+    {{0.06f, 0.075f, 0.05f}, {0.0f, 0.0f, 0.015f}, 0.0f, Part::Cuff, false},  // cuff
+    {{0.085f, 0.09f, 0.4f}, {0.0f, -0.004f, 0.235f}, 0.0f, Part::Sleeve, false},  // sleeve
+};
+
+glm::quat euler_yxz(float yaw, float pitch, float roll) {
+    return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(roll, glm::vec3(0, 0, 1));
+}
+
+float approach(float w, float target, float a) {
+    return w + a * (target - w);
+}
+
+}  // namespace
+
+void spawn_hands_rig(engine::app::SystemContext& ctx) {
+    engine::ecs::World& w = ctx.world;
+    const auto overlay = w.single<cameras::ViewmodelCamera>();
+    if (!overlay) {
+        return;
+    }
+    if (w.count<Character>() == 0) {
+        std::vector<engine::ecs::Entity> rigs;
+        for (auto [e, rig] : w.view<HandsRig>()) {
+            rigs.push_back(e);
+        }
+        for (auto e : rigs) {
+            ctx.commands.entity(e).despawn();
+        }
+        return;
+    }
+    if (w.count<HandsRig>() > 0) {
+        return;
+    }
+    auto& meshes = *w.resource_mut<Assets<Mesh>>();
+    auto& materials = *w.resource_mut<Assets<StandardMaterial>>();
+    auto material = [&materials](float r, float g, float b) {
+        return materials.add(
+            StandardMaterial{.base_color = Color::srgb(r, g, b), .perceptual_roughness = 0.8f});
+    };
+    const Handle<StandardMaterial> glove = material(0.34f, 0.32f, 0.29f);
+    const Handle<StandardMaterial> cuff = material(0.12f, 0.12f, 0.11f);
+    const Handle<StandardMaterial> sleeve = material(0.40f, 0.45f, 0.31f);
+
+    auto rig = ctx.commands.spawn(HandsRig{}, Transform{});
+    rig.set_parent(*overlay);
+    for (float side : {1.0f, -1.0f}) {
+        auto hand = rig.spawn_child(
+            Hand{side}, Transform::from_translation(rest_offset * glm::vec3(side, 1, 1)));
+        for (const PartSpec& part : parts) {
+            Transform t = Transform::from_translation(
+                part.mirrored ? part.translation * glm::vec3(side, 1, 1) : part.translation);
+            t.rotation = glm::angleAxis(part.pitch, glm::vec3(1, 0, 0));
+            const Handle<StandardMaterial> m = part.material == Part::Glove  ? glove
+                                               : part.material == Part::Cuff ? cuff
+                                                                             : sleeve;
+            hand.spawn_child(Mesh3d{meshes.add(Mesh::cuboid(part.size * 0.5f))}, MeshMaterial3d{m},
+                             t, RenderLayers::layer(1));
+        }
+    }
+}
+
+void animate_hands(engine::app::SystemContext& ctx) {
+    engine::ecs::World& w = ctx.world;
+    const auto body_entity = w.single<Character>();
+    const auto rig_entity = w.single<HandsRig>();
+    const auto* tuning = ctx.resource<MovementTuning>();
+    if (!body_entity || !rig_entity || tuning == nullptr) {
+        return;
+    }
+    const Character& body = *w.get<Character>(*body_entity);
+    HandsRig& rig = *w.get<HandsRig>(*rig_entity);
+    const auto& t = *tuning;
+    const float dt = ctx.time().delta_secs();
+    const glm::vec3 v = body.velocity;
+    const float h = std::sqrt(v.x * v.x + v.z * v.z);
+    const bool grounded = std::holds_alternative<Grounded>(body.state);
+    const float a10 = 1.0f - std::exp(-10.0f * dt);
+    const float a18 = 1.0f - std::exp(-18.0f * dt);
+    const float a12 = 1.0f - std::exp(-12.0f * dt);
+
+    rig.speed_weight =
+        approach(rig.speed_weight, grounded ? std::min(h / t.ground.walk_speed, 1.3f) : 0.0f, a10);
+    rig.sprint_weight =
+        approach(rig.sprint_weight,
+                 grounded && body.sprinting && h > t.ground.walk_speed ? 1.0f : 0.0f, a10);
+    rig.slide_weight =
+        approach(rig.slide_weight, std::holds_alternative<Sliding>(body.state) ? 1.0f : 0.0f, a10);
+    rig.air_weight =
+        approach(rig.air_weight, std::holds_alternative<Airborne>(body.state) ? 1.0f : 0.0f, a10);
+    rig.climb_weight = approach(
+        rig.climb_weight, std::holds_alternative<WallClimbing>(body.state) ? 1.0f : 0.0f, a18);
+    rig.mantle_weight = approach(rig.mantle_weight,
+                                 std::holds_alternative<Mantling>(body.state) ? 1.0f : 0.0f, a18);
+    rig.crouch_weight = approach(rig.crouch_weight, grounded && body.crouched ? 1.0f : 0.0f, a10);
+
+    if (grounded) {
+        rig.walk_phase =
+            std::fmod(rig.walk_phase + h * dt * two_pi * t.hands.arm_swings_per_metre, two_pi);
+    }
+    if (rig.climb_weight > 0.01f) {
+        rig.climb_phase =
+            std::fmod(rig.climb_phase + dt * two_pi * t.hands.climb_reaches_per_second, two_pi);
+    }
+
+    glm::vec2 sway_target{0.0f};
+    if (cursor_captured(w)) {
+        const glm::vec2 motion = ctx.resource<engine::window::MouseMotion>()->delta;
+        sway_target = glm::vec2(-motion.x, motion.y) * t.hands.mouse_sway_per_pixel;
+        const float length = glm::length(sway_target);
+        if (length > t.hands.max_mouse_sway) {
+            sway_target *= t.hands.max_mouse_sway / length;
+        }
+    }
+    rig.sway += a12 * (sway_target - rig.sway);
+
+    const float seconds = static_cast<float>(ctx.time().elapsed_secs());
+    const float mantle_progress = [&body] {
+        if (const auto* m = std::get_if<Mantling>(&body.state)) {
+            return 0.3f * std::min(m->duration > 0.0f ? m->elapsed / m->duration : 1.0f, 1.0f);
+        }
+        return 0.3f;
+    }();
+    const float lag = std::clamp(-0.012f * v.y, -0.08f, 0.08f);
+    const float lateral = v.x * std::cos(body.yaw) - v.z * std::sin(body.yaw);
+    const float bob = t.hands.walk_bob_metres;
+    const float pump = t.hands.sprint_pump_metres;
+
+    for (auto [e, hand, transform] : w.view<Hand, Transform>()) {
+        const float s = hand.side;
+        const float idle = std::sin(0.5f * s + 1.7f * seconds);
+        const float swing =
+            std::sin(rig.walk_phase + (s > 0.0f ? 0.0f : std::numbers::pi_v<float>));
+        const float swing_up = std::max(swing, 0.0f);
+        const float reach =
+            0.5f * std::sin(rig.climb_phase + (s > 0.0f ? 0.0f : std::numbers::pi_v<float>)) + 0.5f;
+
+        glm::vec3 p = rest_offset * glm::vec3(s, 1, 1);
+        glm::vec3 angles{0.0f};  // yaw2, pitch2, roll2
+        p += glm::vec3(rig.sway.x, rig.sway.y, 0.0f);
+        angles.x += 2.0f * rig.sway.x;
+        p.y += 0.004f * idle;
+        p += rig.speed_weight * glm::vec3(0.7f * bob * std::sin(rig.walk_phase),
+                                          bob * std::cos(2.0f * rig.walk_phase), 0);
+        p += rig.sprint_weight * glm::vec3(0.015f * s - 0.035f * s * swing_up,
+                                           0.45f * pump * swing - 0.04f, -pump * swing);
+        angles +=
+            rig.sprint_weight * glm::vec3(0.15f * s * swing_up, 0.5f * swing + 0.15f, -0.95f * s);
+        if (s > 0.0f) {
+            p += rig.slide_weight * glm::vec3(0.08f, -0.12f, 0.06f);
+            angles.z += rig.slide_weight * -0.6f;
+        } else {
+            p += rig.slide_weight * glm::vec3(-0.04f, 0.03f, -0.12f);
+            angles.y += rig.slide_weight * 0.3f;
+        }
+        p += rig.air_weight * glm::vec3(0.025f * s, lag, 0.0f);
+        angles.z += rig.air_weight * -0.15f * s;
+        p += rig.climb_weight * glm::vec3(-0.06f * s, 0.12f + 0.2f * reach, -0.12f - 0.05f * reach);
+        angles.y += rig.climb_weight * 1.1f;
+        p += rig.mantle_weight * glm::vec3(-0.04f * s, 0.12f - mantle_progress, -0.16f);
+        angles.y += rig.mantle_weight * -0.5f;
+        p.y += rig.crouch_weight * -0.02f;
+        p.y += -t.hands.landing_kick * body.landing_dip;
+        angles.z += -0.015f * lateral;
+
+        transform.translation = p;
+        transform.rotation =
+            euler_yxz(0.1f * s, 0.1f, 0.95f * s) * euler_yxz(angles.x, angles.y, angles.z);
+    }
+}
+
+}  // namespace harrowfen_client::movement

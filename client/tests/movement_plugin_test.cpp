@@ -1,0 +1,191 @@
+// The movement plugin on the real application: the tuning loaded at start-up and on F5, the
+// cursor systems and the jump press carried into the fixed step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/collision/physics.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/transform.hpp"
+#include "engine/window/input.hpp"
+#include "engine/window/window.hpp"
+#include "movement/controller.hpp"
+#include "movement/cursor.hpp"
+#include "movement/movement_plugin.hpp"
+#include "movement/tuning.hpp"
+#include "movement/tuning_plugin.hpp"
+
+using namespace harrowfen_client::movement;
+using engine::app::App;
+using engine::window::CursorGrabMode;
+using engine::window::Key;
+using engine::window::KeyEvent;
+using engine::window::MouseButton;
+using engine::window::MouseButtonEvent;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr engine::app::Nanos frame = 16'666'666;
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("harrowfen_movement_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+std::string edited_builtin(const std::string& from, const std::string& to) {
+    std::string text(BUILT_IN_TUNING_TEXT);
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+struct MovementApp {
+    App app;
+    explicit MovementApp(std::string tuning_path, bool physics = true) {
+        app.add_plugin(engine::window::HeadlessWindowPlugin{});
+        app.add_plugin(engine::render::RenderPlugin{});
+        if (physics) {
+            app.add_plugin(engine::collision::PhysicsPlugin{});
+        }
+        app.add_plugin(MovementPlugin{std::move(tuning_path)});
+    }
+    void press(Key key) {
+        app.world().resource_mut<engine::window::InputEvents>()->push(KeyEvent{key, true});
+    }
+    void release(Key key) {
+        app.world().resource_mut<engine::window::InputEvents>()->push(KeyEvent{key, false});
+    }
+    void click() {
+        auto* events = app.world().resource_mut<engine::window::InputEvents>();
+        events->push(MouseButtonEvent{MouseButton::Left, true});
+        events->push(MouseButtonEvent{MouseButton::Left, false});
+    }
+    CursorGrabMode grab() {
+        const auto e = app.world().single<engine::window::Window>();
+        return app.world().get<engine::window::Window>(*e)->cursor.grab_mode;
+    }
+    const TuningSource& source() { return *app.world().resource<TuningSource>(); }
+    const MovementTuning& tuning() { return *app.world().resource<MovementTuning>(); }
+};
+
+}  // namespace
+
+TEST(TuningPlugin, StartUpOutcomes) {
+    const fs::path dir = scratch("startup");
+    write_file(dir / "good.toml", edited_builtin("walk_speed = 4.6", "walk_speed = 5.5"));
+    write_file(dir / "extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "\n[extra]\nx = 1\n");
+
+    MovementApp good((dir / "good.toml").string());
+    EXPECT_EQ(good.source().status, "loaded " + (dir / "good.toml").string());
+    EXPECT_EQ(good.tuning().ground.walk_speed, 5.5f);
+
+    MovementApp rejected((dir / "extra.toml").string());
+    EXPECT_NE(rejected.source().status.find("ERROR in " + (dir / "extra.toml").string() +
+                                            ": unknown field `extra`"),
+              std::string::npos)
+        << rejected.source().status;
+    EXPECT_EQ(rejected.tuning(), built_in_tuning());
+
+    MovementApp missing((dir / "missing.toml").string());
+    EXPECT_EQ(missing.source().status.rfind((dir / "missing.toml").string() + " not readable (", 0),
+              0u)
+        << missing.source().status;
+    EXPECT_EQ(missing.tuning(), built_in_tuning());
+}
+
+TEST(TuningPlugin, F5ReloadsOncePerPressAndKeepsTheLastGoodValues) {
+    const fs::path dir = scratch("reload");
+    const fs::path file = dir / "movement.toml";
+    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 5.0"));
+    MovementApp m(file.string());
+    m.app.update(0);
+    for (int i = 0; i < 90; ++i) {  // 1.5 s
+        m.app.update(frame);
+    }
+
+    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 6.0"));
+    m.press(Key::F5);
+    m.app.update(frame);
+    EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f);
+    EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
+
+    // Held down: no second reload.
+    write_file(file, "not toml [");
+    m.app.update(frame);
+    EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
+
+    m.release(Key::F5);
+    m.app.update(frame);
+    m.press(Key::F5);
+    m.app.update(frame);
+    EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f) << "a rejected file keeps the values in force";
+    EXPECT_EQ(m.source().status.rfind("ERROR in " + file.string() + ": ", 0), 0u)
+        << m.source().status;
+
+    fs::remove(file);
+    m.release(Key::F5);
+    m.app.update(frame);
+    m.press(Key::F5);
+    m.app.update(frame);
+    EXPECT_EQ(m.tuning(), built_in_tuning()) << "a vanished file brings the built-in values back";
+}
+
+TEST(Cursor, EscapeFreesAndAClickCapturesOnlyAFreeCursor) {
+    MovementApp m("missing.toml");
+    m.app.add_systems(engine::app::Stage::Update, toggle_cursor_grab);
+    m.app.update(0);
+    EXPECT_EQ(m.grab(), CursorGrabMode::None);
+    m.click();
+    m.app.update(frame);
+    EXPECT_EQ(m.grab(), CursorGrabMode::Locked);
+
+    m.press(Key::Escape);
+    m.click();  // Escape and a click in one frame leave the cursor free
+    m.app.update(frame);
+    EXPECT_EQ(m.grab(), CursorGrabMode::None);
+
+    const auto window = *m.app.world().single<engine::window::Window>();
+    m.app.world().get<engine::window::Window>(window)->cursor.grab_mode = CursorGrabMode::Confined;
+    m.release(Key::Escape);
+    m.click();
+    m.app.update(frame);
+    EXPECT_EQ(m.grab(), CursorGrabMode::Confined) << "a click only captures a free cursor";
+}
+
+TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenTheCursorIsFree) {
+    // Without the physics world the step does nothing and the press stays latched.
+    MovementApp bare("missing.toml", /*physics=*/false);
+    bare.app.world().spawn_with(Character::spawned({0, 0, 0}, 0.0f, built_in_tuning()));
+    bare.app.update(0);
+    bare.app.world().resource_mut<PendingPresses>()->jump = true;
+    for (int i = 0; i < 10; ++i) {
+        bare.app.update(frame);
+    }
+    EXPECT_TRUE(bare.app.world().resource<PendingPresses>()->jump);
+    const auto body = *bare.app.world().single<Character>();
+    EXPECT_EQ(bare.app.world().get<Character>(body)->position, glm::vec3(0.0f));
+
+    // With physics and a free cursor, the press is taken and dropped: no jump.
+    MovementApp m("missing.toml");
+    m.app.world().spawn_with(engine::render::Transform{},
+                             engine::collision::BoxCollider{{50, 0.5f, 50}});
+    const auto e =
+        m.app.world().spawn_with(Character::spawned({0, 0.52f, 0}, 0.0f, built_in_tuning()));
+    m.app.update(0);
+    for (int i = 0; i < 30; ++i) {
+        m.app.update(frame);
+    }
+    m.app.world().resource_mut<PendingPresses>()->jump = true;
+    m.app.update(frame);
+    EXPECT_FALSE(m.app.world().resource<PendingPresses>()->jump);
+    EXPECT_LE(m.app.world().get<Character>(e)->velocity.y, 0.0f);
+    EXPECT_TRUE(std::holds_alternative<Grounded>(m.app.world().get<Character>(e)->state));
+}

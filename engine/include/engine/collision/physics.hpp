@@ -1,0 +1,33 @@
+// Colliders on entities: a BoxCollider placed by the entity's GlobalTransform is mirrored into
+// the one CollisionWorld of the Physics resource, in PostUpdate after transforms propagate, so
+// colliders spawned during a frame are seen by the next frame's fixed steps.
+#pragma once
+
+#include <unordered_map>
+
+#include <glm/vec3.hpp>
+
+#include "engine/app/app.hpp"
+#include "engine/collision/collision_world.hpp"
+
+namespace engine::collision {
+
+// A static solid box; its half extents are scaled by the entity's transform scale.
+struct BoxCollider {
+    glm::vec3 half_extents{0.5f};
+};
+
+// Resource: the world every query sees.
+struct Physics {
+    CollisionWorld world;
+    std::unordered_map<ecs::Entity, ColliderId> colliders;
+};
+
+// Adds, moves and removes boxes so the world matches the BoxCollider entities.
+void sync_colliders(ecs::World& world);
+
+struct PhysicsPlugin {
+    void build(app::App& app) const;
+};
+
+}  // namespace engine::collision

@@ -1,0 +1,68 @@
+#include "engine/collision/physics.hpp"
+
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+
+#include "engine/render/transform.hpp"
+
+namespace engine::collision {
+
+namespace {
+
+Box placed_box(const BoxCollider& collider, const glm::mat4& m) {
+    const glm::vec3 axes[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
+    const glm::vec3 scale{glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
+    Box box;
+    box.center = glm::vec3(m[3]);
+    box.half_extents = collider.half_extents * scale;
+    if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
+        box.rotation =
+            glm::quat_cast(glm::mat3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z));
+    }
+    return box;
+}
+
+bool same_box(const Box& a, const Box& b) {
+    return a.center == b.center && a.rotation == b.rotation && a.half_extents == b.half_extents;
+}
+
+}  // namespace
+
+void sync_colliders(ecs::World& world) {
+    auto* physics = world.resource_mut<Physics>();
+    if (physics == nullptr) {
+        return;
+    }
+    std::vector<ecs::Entity> gone;
+    for (const auto& [entity, id] : physics->colliders) {
+        if (!world.has<BoxCollider>(entity) || !world.has<render::GlobalTransform>(entity)) {
+            gone.push_back(entity);
+        }
+    }
+    for (ecs::Entity e : gone) {
+        physics->world.remove(physics->colliders[e]);
+        physics->colliders.erase(e);
+    }
+    for (auto [entity, collider, global] : world.view<BoxCollider, render::GlobalTransform>()) {
+        const Box box = placed_box(collider, global.matrix);
+        auto it = physics->colliders.find(entity);
+        if (it == physics->colliders.end()) {
+            physics->colliders.emplace(entity, physics->world.add_box(box));
+        } else if (const auto current = physics->world.box(it->second);
+                   !current || !same_box(*current, box)) {
+            physics->world.set_box(it->second, box);
+        }
+    }
+}
+
+void PhysicsPlugin::build(app::App& app) const {
+    app.init_resource<Physics>();
+    // Registered after the renderer's transform propagation, which runs first in PostUpdate.
+    app.add_systems(
+        app::Stage::PostUpdate,
+        app::system([](app::SystemContext& ctx) { sync_colliders(ctx.world); }, "sync_colliders"));
+}
+
+}  // namespace engine::collision
