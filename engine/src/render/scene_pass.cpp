@@ -1,3 +1,5 @@
+// The 3D scene: meshes and lights gathered once per frame, the shadow map, and each camera's
+// lit, shadowed and fogged draws into the HDR frame.
 #include <algorithm>
 #include <array>
 #include <cmath>
