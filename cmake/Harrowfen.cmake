@@ -13,6 +13,11 @@ endif()
 function(harrowfen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
+  # GCC 12 reports std::optional and std::variant members as "maybe uninitialized" at -O2 and
+  # above when they are not; the plain -Wuninitialized check stays on.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(HARROWFEN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

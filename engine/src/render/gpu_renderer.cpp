@@ -6,6 +6,7 @@
 
 #include "engine/log/log.hpp"
 #include "engine/render/screenshot.hpp"
+#include "engine/render/tonemap.hpp"
 #include "engine/render/transform.hpp"
 
 namespace engine::render {
@@ -21,7 +22,7 @@ void main() {
 }
 )";
 
-// A filmic curve (a fitted ACES approximation) on linear light, then sRGB encoding.
+// The filmic curve of tonemap.cpp on linear light, then sRGB encoding.
 const char* tonemap_fragment = R"(
 in vec2 v_uv;
 out vec4 frag;
@@ -193,7 +194,8 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
     glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
     glViewport(0, 0, size.x, size.y);
     const auto* clear = world.resource<ClearColor>();
-    const glm::vec4 background = clear != nullptr ? clear->color.linear : glm::vec4(0, 0, 0, 1);
+    const glm::vec3 background =
+        inverse_tone_map(clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f));
     // Without any camera the frame shows the background colour.
     glClearColor(background.r, background.g, background.b, 1.0f);
     glClearDepth(1.0);

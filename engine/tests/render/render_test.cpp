@@ -10,6 +10,7 @@
 #include "engine/render/color.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/screenshot.hpp"
+#include "engine/render/tonemap.hpp"
 #include "engine/render/transform.hpp"
 
 using namespace engine::render;
@@ -97,4 +98,13 @@ TEST(Screenshot, SavesByExtensionAndReportsFailures) {
     EXPECT_NE(save_image_file((dir / "a.gif").string(), 3, 2, pixels), "");
     EXPECT_NE(save_image_file((dir / "missing" / "a.png").string(), 3, 2, pixels), "");
     std::filesystem::remove_all(dir);
+}
+
+TEST(ToneMap, InverseGivesBackTheDisplayColour) {
+    for (float v : {0.0f, 0.01f, 0.0946f, 0.3f, 0.7f, 0.95f}) {
+        const glm::vec3 display(v);
+        EXPECT_NEAR(tone_map(inverse_tone_map(display)).x, v, 1e-4f) << v;
+    }
+    EXPECT_LT(tone_map(glm::vec3(0.5f)).x, 0.7f) << "a filmic curve, not the identity";
+    EXPECT_FLOAT_EQ(tone_map(glm::vec3(100.0f)).x, 1.0f);
 }

@@ -182,6 +182,10 @@ public:
     // The one entity that has all of Ts, or nothing when there are zero or several.
     template <class... Ts>
     [[nodiscard]] std::optional<Entity> single();
+    template <class... Ts>
+    [[nodiscard]] std::optional<Entity> single() const {
+        return const_cast<World*>(this)->single<Ts...>();
+    }
 
     // Hierarchy --------------------------------------------------------------------------
     // Attaches child as the last child of parent (detaching it from any previous parent).

@@ -1,0 +1,102 @@
+#include "client_app.hpp"
+
+#include <cstdio>
+
+#include "cameras.hpp"
+#include "diagnostics.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "palette.hpp"
+#include "screenshots.hpp"
+#include "session.hpp"
+
+namespace harrowfen_client {
+
+using engine::app::App;
+using engine::app::Stage;
+using session::Screen;
+
+namespace {
+constexpr float default_screenshot_after = 8.0f;
+constexpr float default_screenshot_interval = 1.0f;
+}  // namespace
+
+std::variant<StartupPlan, LaunchError> plan_startup(std::span<const std::string> args) {
+    auto parsed = parse_options(args);
+    if (auto* error = std::get_if<LaunchError>(&parsed)) {
+        return *error;
+    }
+    StartupPlan plan{std::get<LaunchOptions>(std::move(parsed)), std::nullopt};
+    const LaunchOptions& o = plan.options;
+    if (o.quick && !o.name) {
+        return LaunchError{"--quick-raid and --quick-playground need --name"};
+    }
+    if (o.screenshot) {
+        const auto delay =
+            engine::app::duration_from_secs(o.screenshot_after.value_or(default_screenshot_after));
+        if (const auto* error = std::get_if<engine::app::DurationError>(&delay)) {
+            return LaunchError{error->message};
+        }
+        plan.screenshot_delay = std::get<engine::app::Nanos>(delay);
+    }
+    return plan;
+}
+
+void start_offline_playground(engine::app::SystemContext& ctx) {
+    engine::app::request_state(ctx.world, Screen::Playground);
+}
+
+void build_client(App& app, const StartupPlan& plan, Display display) {
+    const LaunchOptions& o = plan.options;
+
+    if (display == Display::Window) {
+        app.add_plugin(engine::window::WindowPlugin{.title = window_title});
+    } else {
+        app.add_plugin(engine::window::HeadlessWindowPlugin{.title = window_title});
+    }
+    app.add_plugin(engine::render::RenderPlugin{});
+
+    app.add_plugin(session::SessionPlugin{});
+
+    app.insert_resource(engine::render::ClearColor{palette::background()});
+    app.insert_resource(
+        engine::render::AmbientLight{palette::ambient(), palette::ambient_brightness});
+    app.insert_resource(session::Session{.name = o.name.value_or("")});
+    app.add_systems(Stage::Startup, engine::app::system(cameras::spawn_cameras, "spawn_cameras"));
+
+    if (o.offline_playground) {
+        app.add_systems(Stage::Startup,
+                        engine::app::system(start_offline_playground, "start_offline_playground"));
+    }
+    if (o.log_fps) {
+        app.add_plugin(FrameTimeDiagnosticsPlugin{});
+    }
+    if (o.screenshot) {
+        app.insert_resource(
+            ScreenshotPlan{.path = *o.screenshot,
+                           .timer = engine::app::Timer{plan.screenshot_delay.value_or(0)},
+                           .count = o.screenshot_count.value_or(1),
+                           .interval = o.screenshot_interval.value_or(default_screenshot_interval),
+                           .taken = 0});
+        app.add_systems(Stage::Update,
+                        engine::app::system(capture_screenshots, "capture_screenshots"));
+    }
+}
+
+int run_client(std::span<const std::string> args) {
+    auto planned = plan_startup(args);
+    if (const auto* error = std::get_if<LaunchError>(&planned)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return launch_error_status;
+    }
+    int status = 0;
+    {
+        App app;
+        build_client(app, std::get<StartupPlan>(planned), Display::Window);
+        status = app.run();
+    }
+    return status;
+}
+
+}  // namespace harrowfen_client

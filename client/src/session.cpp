@@ -1,0 +1,55 @@
+#include "session.hpp"
+
+#include <algorithm>
+
+namespace harrowfen_client::session {
+
+const char* screen_name(Screen s) {
+    switch (s) {
+        case Screen::Login:
+            return "Login";
+        case Screen::Connecting:
+            return "Connecting";
+        case Screen::Hideout:
+            return "Hideout";
+        case Screen::Raid:
+            return "Raid";
+        case Screen::RaidSummary:
+            return "RaidSummary";
+        case Screen::Disconnected:
+            return "Disconnected";
+        case Screen::Playground:
+            return "Playground";
+    }
+    return "?";
+}
+
+void Notices::push(std::string text) {
+    entries.push_back(Notice{std::move(text)});
+    if (entries.size() > max_notices) {
+        entries.erase(entries.begin());
+    }
+}
+
+void tick_notices(engine::app::SystemContext& ctx) {
+    auto* notices = ctx.resource_mut<Notices>();
+    if (notices == nullptr) {
+        return;
+    }
+    const engine::app::Nanos dt = ctx.time().delta;
+    for (Notice& n : notices->entries) {
+        n.timer.tick(dt);
+    }
+    std::erase_if(notices->entries, [](const Notice& n) { return n.timer.finished(); });
+}
+
+void SessionPlugin::build(engine::app::App& app) const {
+    app.init_state(Screen::Login);
+    app.insert_resource(Session{});
+    app.insert_resource(LatestSnapshot{});
+    app.insert_resource(TeammateStatuses{});
+    app.insert_resource(Notices{});
+    app.add_systems(engine::app::Stage::Update, engine::app::system(tick_notices, "tick_notices"));
+}
+
+}  // namespace harrowfen_client::session
