@@ -6,10 +6,13 @@
 #include "diagnostics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/ui_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "menus/menus.hpp"
 #include "palette.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
+#include "ui.hpp"
 
 namespace harrowfen_client {
 
@@ -56,8 +59,11 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
         app.add_plugin(engine::window::HeadlessWindowPlugin{.title = window_title});
     }
     app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(engine::ui::UiToolkitPlugin{});
 
     app.add_plugin(session::SessionPlugin{});
+    app.add_plugin(ui::UiPlugin{});
+    app.add_plugin(menus::MenusPlugin{});
 
     app.insert_resource(engine::render::ClearColor{palette::background()});
     app.insert_resource(

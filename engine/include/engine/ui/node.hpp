@@ -48,6 +48,7 @@ struct Edges {
     [[nodiscard]] static constexpr Edges axes(Val horizontal, Val vertical) {
         return Edges{horizontal, horizontal, vertical, vertical};
     }
+    friend constexpr bool operator==(const Edges&, const Edges&) = default;
 };
 
 enum class Display : std::uint8_t { Flex, None };  // None: not laid out, drawn or picked
