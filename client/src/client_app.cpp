@@ -12,6 +12,7 @@
 #include "menus/menus.hpp"
 #include "movement/movement_plugin.hpp"
 #include "palette.hpp"
+#include "playground.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
 #include "ui.hpp"
@@ -68,6 +69,7 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
     app.add_plugin(ui::UiPlugin{});
     app.add_plugin(menus::MenusPlugin{});
     app.add_plugin(movement::MovementPlugin{o.movement_tuning.value_or(default_tuning_path)});
+    app.add_plugin(playground::PlaygroundPlugin{});
 
     app.insert_resource(engine::render::ClearColor{palette::background()});
     app.insert_resource(
