@@ -7,11 +7,15 @@
 #include "engine/collision/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/ui_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "menus/menus.hpp"
 #include "movement/movement_plugin.hpp"
 #include "palette.hpp"
+#include "playground.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
+#include "ui.hpp"
 
 namespace harrowfen_client {
 
@@ -58,10 +62,14 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
         app.add_plugin(engine::window::HeadlessWindowPlugin{.title = window_title});
     }
     app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(engine::ui::UiToolkitPlugin{});
     app.add_plugin(engine::collision::PhysicsPlugin{});
 
     app.add_plugin(session::SessionPlugin{});
+    app.add_plugin(ui::UiPlugin{});
+    app.add_plugin(menus::MenusPlugin{});
     app.add_plugin(movement::MovementPlugin{o.movement_tuning.value_or(default_tuning_path)});
+    app.add_plugin(playground::PlaygroundPlugin{});
 
     app.insert_resource(engine::render::ClearColor{palette::background()});
     app.insert_resource(

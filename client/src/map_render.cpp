@@ -103,9 +103,9 @@ Mesh box_mesh_with_face_uvs(glm::vec3 extents) {
     return mesh;
 }
 
-void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
-                      const harrowfen_shared::MapLayout& layout,
-                      const std::function<void(engine::ecs::EntityCommands&)>& mark) {
+void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
+                             const harrowfen_shared::MapLayout& layout,
+                             const std::function<void(engine::ecs::EntityCommands&)>& mark) {
     using engine::collision::BoxCollider;
     const Handle<Image> grid = stores.images.add(grid_texture());
     std::map<MapBoxKind, Handle<StandardMaterial>> kind_materials;

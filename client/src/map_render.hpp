@@ -42,17 +42,19 @@ glm::vec2 face_uv(glm::vec3 position, glm::vec3 normal);
 // The cuboid of the given full extents (metres) with face_uv coordinates.
 engine::render::Mesh box_mesh_with_face_uvs(glm::vec3 extents);
 
-// Builds one layout. Layouts come from the server: a box, container or zone with a number that
-// is not finite or a size that is not positive is skipped with a warning, and the rest is built.
-void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
-                      const harrowfen_shared::MapLayout& layout,
-                      const std::function<void(engine::ecs::EntityCommands&)>& mark);
+// Builds one layout with `mark` applied to every entity it spawns.
+void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
+                             const harrowfen_shared::MapLayout& layout,
+                             const std::function<void(engine::ecs::EntityCommands&)>& mark);
 
+// Builds one layout, each entity carrying a copy of `marker`. Layouts come from the server: a
+// box, container or zone with a number that is not finite or a size that is not positive is
+// skipped with a warning, and the rest is built.
 template <class Marker>
 void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
                       const harrowfen_shared::MapLayout& layout, const Marker& marker) {
-    spawn_map_layout(commands, stores, layout,
-                     [&marker](engine::ecs::EntityCommands& e) { e.insert(marker); });
+    spawn_marked_map_layout(commands, stores, layout,
+                            [&marker](engine::ecs::EntityCommands& e) { e.insert(marker); });
 }
 
 }  // namespace harrowfen_client::map_render

@@ -10,15 +10,14 @@
 
 namespace harrowfen_e2e {
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& working_directory, double timeout_seconds) {
-    ProcessResult result;
+BackgroundProcess start_process(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& working_directory) {
+    BackgroundProcess process;
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-        return result;
+        return process;
     }
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], 1);
@@ -34,12 +33,24 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    process.pid = pid;
+    process.out_fd = out_pipe[0];
+    process.err_fd = err_pipe[0];
+    return process;
+}
+
+ProcessResult wait_process(BackgroundProcess& process, double timeout_seconds) {
+    ProcessResult result;
+    if (process.pid < 0) {
+        return result;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    pollfd fds[2] = {{process.out_fd, POLLIN, 0}, {process.err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_pipes = 2;
     bool killed = false;
@@ -47,7 +58,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (elapsed > timeout_seconds && !killed) {
-            kill(pid, SIGKILL);
+            kill(process.pid, SIGKILL);
             killed = true;
         }
         if (poll(fds, 2, 100) < 0) {
@@ -68,11 +79,18 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         }
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    waitpid(process.pid, &wstatus, 0);
+    process.pid = -1;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return result;
+}
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& working_directory, double timeout_seconds) {
+    BackgroundProcess process = start_process(program, args, working_directory);
+    return wait_process(process, timeout_seconds);
 }
 
 }  // namespace harrowfen_e2e

@@ -18,4 +18,14 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& working_directory, double timeout_seconds);
 
+// A program started in the background, its output collected when it is waited for.
+struct BackgroundProcess {
+    int pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+};
+BackgroundProcess start_process(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& working_directory);
+ProcessResult wait_process(BackgroundProcess& process, double timeout_seconds);
+
 }  // namespace harrowfen_e2e

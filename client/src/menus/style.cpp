@@ -1,0 +1,74 @@
+#include "menus/style.hpp"
+
+#include "engine/app/state.hpp"
+
+namespace harrowfen_client::menus {
+
+using engine::render::Color;
+using namespace engine::ui;
+
+namespace palette {
+Color screen_background() {
+    return Color::srgb(0.09f, 0.10f, 0.10f);
+}
+Color title() {
+    return Color::srgb(0.85f, 0.50f, 0.17f);
+}
+Color secondary() {
+    return Color::srgb(0.60f, 0.64f, 0.60f);
+}
+Color primary_text() {
+    return Color::srgb(0.88f, 0.90f, 0.86f);
+}
+Color success() {
+    return Color::srgb(0.50f, 0.84f, 0.50f);
+}
+Color input_background() {
+    return Color::srgb(0.05f, 0.06f, 0.06f);
+}
+Color card_background() {
+    return Color::srgb(0.14f, 0.16f, 0.16f);
+}
+}  // namespace palette
+
+Text menu_text(std::string value, float size, Color color) {
+    return Text{
+        .value = std::move(value), .font_size = size, .color = color, .weight = font_weight_normal};
+}
+
+engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, Text text) {
+    return parent.spawn_child(Node{}, std::move(text));
+}
+
+engine::ecs::EntityCommands spawn_screen_root(engine::ecs::Commands& commands,
+                                              session::Screen screen) {
+    return commands.spawn(Node{.flex_direction = FlexDirection::Column,
+                               .justify_content = JustifyContent::Center,
+                               .align_items = AlignItems::Center,
+                               .width = percent(100),
+                               .height = percent(100),
+                               .row_gap = px(14)},
+                          BackgroundColor{palette::screen_background()},
+                          engine::app::StateScoped<session::Screen>{screen});
+}
+
+// The caret takes the lighter blue, the selection the deeper one, and selected text stays in
+// the primary text colour so it reads on the blue.
+TextInputBundle text_input_bundle(std::string value, std::size_t max_chars) {
+    return TextInputBundle{
+        .node =
+            Node{.width = px(260), .padding = Edges::axes(px(10), px(8)), .corner_radius = 4.0f},
+        .background = BackgroundColor{palette::input_background()},
+        .input =
+            TextInput{.value = std::move(value),
+                      .max_chars = max_chars,
+                      .font_size = 20.0f,
+                      .text_color = palette::primary_text(),
+                      .cursor = TextCursorStyle{.caret = Color::srgb(0.490f, 0.827f, 0.988f),
+                                                .selection = Color::srgb(0.220f, 0.741f, 0.973f),
+                                                .selected_text = palette::primary_text()}},
+        .tab_index = TabIndex{0},
+    };
+}
+
+}  // namespace harrowfen_client::menus

@@ -1,0 +1,45 @@
+// The look all menu screens share: the palette, menu texts, the screen root and the text-input
+// style.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/ecs/commands.hpp"
+#include "engine/render/color.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/ui/widgets.hpp"
+#include "session.hpp"
+
+namespace harrowfen_client::menus {
+
+namespace palette {
+engine::render::Color screen_background();
+engine::render::Color title();
+engine::render::Color secondary();
+engine::render::Color primary_text();
+engine::render::Color success();
+engine::render::Color input_background();
+engine::render::Color card_background();
+}  // namespace palette
+
+// A menu text in the default font at weight 400.
+engine::ui::Text menu_text(std::string value, float size, engine::render::Color color);
+// Spawns `text` as a text node under `parent`.
+engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, engine::ui::Text text);
+
+// Spawns a menu screen's root: the whole window, a centred column with 14 px between children,
+// despawned with its tree when `screen` is left.
+engine::ecs::EntityCommands spawn_screen_root(engine::ecs::Commands& commands,
+                                              session::Screen screen);
+
+// A single-line text input in the menu style, holding `value`, taking at most `max_chars`.
+struct TextInputBundle {
+    engine::ui::Node node;
+    engine::ui::BackgroundColor background;
+    engine::ui::TextInput input;
+    engine::ui::TabIndex tab_index;
+};
+TextInputBundle text_input_bundle(std::string value, std::size_t max_chars);
+
+}  // namespace harrowfen_client::menus

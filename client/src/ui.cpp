@@ -1,0 +1,101 @@
+#include "ui.hpp"
+
+#include <vector>
+
+#include "engine/ui/widgets.hpp"
+#include "session.hpp"
+
+namespace harrowfen_client::ui {
+
+using engine::app::SystemContext;
+using engine::render::Color;
+using namespace engine::ui;
+
+namespace {
+
+Color label_color() {
+    return Color::srgb(0.88f, 0.90f, 0.86f);
+}
+
+}  // namespace
+
+Color button_normal_color() {
+    return Color::srgb(0.24f, 0.27f, 0.27f);
+}
+Color button_hovered_color() {
+    return Color::srgb(0.32f, 0.36f, 0.35f);
+}
+Color button_pressed_color() {
+    return Color::srgb(0.18f, 0.20f, 0.20f);
+}
+
+ButtonBundle button_bundle(std::string label, ButtonAction action) {
+    return ButtonBundle{
+        .node = Node{.justify_content = JustifyContent::Center,
+                     .align_items = AlignItems::Center,
+                     .padding = Edges::axes(px(16), px(8)),
+                     .corner_radius = 4.0f},
+        .background = BackgroundColor{button_normal_color()},
+        .action = std::move(action),
+        .label = Text{.value = std::move(label), .font_size = 18.0f, .color = label_color()},
+    };
+}
+
+engine::ecs::EntityCommands ButtonBundle::spawn_as_child(
+    engine::ecs::EntityCommands& parent) const {
+    auto button =
+        parent.spawn_child(node, Button{}, Interaction::None, Hovered{}, background, action);
+    button.spawn_child(Node{}, label);
+    return button;
+}
+
+void update_button_colors(SystemContext& ctx) {
+    auto& w = ctx.world;
+    for (auto [e, button, background] : w.view<Button, BackgroundColor>()) {
+        const Hovered* hovered = w.get<Hovered>(e);
+        background.color = w.has<Pressed>(e)                      ? button_pressed_color()
+                           : hovered != nullptr && hovered->value ? button_hovered_color()
+                                                                  : button_normal_color();
+    }
+}
+
+void spawn_notice_list(SystemContext& ctx) {
+    ctx.commands.spawn(Node{.position_type = PositionType::Absolute,
+                            .flex_direction = FlexDirection::Column,
+                            .align_items = AlignItems::End,
+                            .right = px(12),
+                            .top = px(12),
+                            .row_gap = px(6)},
+                       GlobalZIndex{10}, NoticeList{});
+}
+
+void rebuild_notice_list(SystemContext& ctx) {
+    const auto* notices = ctx.resource<session::Notices>();
+    if (notices == nullptr || !ctx.changed<session::Notices>()) {
+        return;
+    }
+    const auto list = ctx.world.single<NoticeList>();
+    if (!list) {
+        return;
+    }
+    auto container = ctx.commands.entity(*list);
+    container.despawn_children();
+    for (const session::Notice& notice : notices->entries) {
+        container
+            .spawn_child(Node{.padding = Edges::axes(px(10), px(6)), .corner_radius = 4.0f},
+                         BackgroundColor{Color::srgb(0.0f, 0.0f, 0.0f, 0.7f)})
+            .spawn_child(Node{},
+                         Text{.value = notice.text, .font_size = 16.0f, .color = label_color()});
+    }
+}
+
+void UiPlugin::build(engine::app::App& app) const {
+    app.add_systems(engine::app::Stage::Startup,
+                    engine::app::system(spawn_notice_list, "spawn_notice_list"));
+    app.add_systems(
+        engine::app::Stage::Update,
+        engine::app::group(engine::app::system(update_button_colors, "update_button_colors"),
+                           engine::app::system(rebuild_notice_list, "rebuild_notice_list")));
+}
+
+}  // namespace harrowfen_client::ui

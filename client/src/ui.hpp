@@ -1,0 +1,87 @@
+// The interface pieces every screen shares: the notice list in the top right corner, and the
+// button kit that gives every menu button one look, hover and press feedback and the
+// ButtonAction saying what it does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "engine/app/app.hpp"
+#include "engine/ecs/commands.hpp"
+#include "engine/ui/node.hpp"
+#include "harrowfen/map_layout.hpp"
+
+namespace harrowfen_client::ui {
+
+// Marker of the one container node of the notices.
+struct NoticeList {};
+
+// What a menu button does; set when the button is built and never changed. The menus handle
+// every action in one place.
+struct ButtonAction {
+    struct EnterHideout {};
+    struct CreateParty {};
+    struct JoinWithCode {};
+    struct ToggleReady {
+        bool ready = false;  // the ready flag to send
+    };
+    struct LaunchRaid {
+        harrowfen_shared::MapKind kind = harrowfen_shared::MapKind::Raid;
+    };
+    struct QuitParty {};
+    struct CopyPartyCode {
+        std::string code;
+    };
+    struct PackItem {
+        std::uint32_t instance_id = 0;
+    };
+    struct UnpackItem {
+        std::uint32_t instance_id = 0;
+    };
+    struct BackToHideout {};
+    struct BackToLogin {};
+    struct OpenPlayground {};
+
+    std::variant<EnterHideout, CreateParty, JoinWithCode, ToggleReady, LaunchRaid, QuitParty,
+                 CopyPartyCode, PackItem, UnpackItem, BackToHideout, BackToLogin, OpenPlayground>
+        value;
+
+    template <class A>
+    [[nodiscard]] bool is() const {
+        return std::holds_alternative<A>(value);
+    }
+};
+
+// The description of one menu button; `spawn_as_child` makes it, with its label text as its
+// only child.
+struct ButtonBundle {
+    engine::ui::Node node;
+    engine::ui::BackgroundColor background;
+    ButtonAction action;
+    engine::ui::Text label;
+
+    engine::ecs::EntityCommands spawn_as_child(engine::ecs::EntityCommands& parent) const;
+};
+
+// A menu button with the given label (copied) and action. Spawns nothing itself.
+ButtonBundle button_bundle(std::string label, ButtonAction action);
+
+// The colours of a menu button by its state; the pressed state wins over hovering.
+engine::render::Color button_normal_color();
+engine::render::Color button_hovered_color();
+engine::render::Color button_pressed_color();
+
+// Update: every button's background from its state, written every frame.
+void update_button_colors(engine::app::SystemContext& ctx);
+// Startup: the notice container, drawn above every screen.
+void spawn_notice_list(engine::app::SystemContext& ctx);
+// Update: when Notices changed, replaces the container's boxes with one per notice, oldest at
+// the top.
+void rebuild_notice_list(engine::app::SystemContext& ctx);
+
+struct UiPlugin {
+    void build(engine::app::App& app) const;
+};
+
+}  // namespace harrowfen_client::ui

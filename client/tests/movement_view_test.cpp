@@ -1,0 +1,178 @@
+// Mouse look, the following camera and the first-person hands, frame by frame on the real
+// application (no physics world, so the fixed step leaves the body where the test puts it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "cameras.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/transform.hpp"
+#include "engine/window/input.hpp"
+#include "engine/window/window.hpp"
+#include "movement/character.hpp"
+#include "movement/hands.hpp"
+#include "movement/movement_plugin.hpp"
+#include "movement/tuning.hpp"
+
+using namespace harrowfen_client::movement;
+using engine::render::Transform;
+using engine::window::CursorGrabMode;
+using engine::window::Key;
+
+namespace {
+
+constexpr engine::app::Nanos frame = 16'666'666;
+
+struct ViewApp {
+    engine::app::App app;
+    engine::ecs::Entity body;
+
+    ViewApp() {
+        app.add_plugin(engine::window::HeadlessWindowPlugin{});
+        app.add_plugin(engine::render::RenderPlugin{});
+        app.add_plugin(MovementPlugin{"no-such-file.toml"});
+        app.add_systems(engine::app::Stage::Startup, harrowfen_client::cameras::spawn_cameras);
+        body = app.world().spawn_with(Character::spawned({10, 0, 10}, 0.0f, built_in_tuning()),
+                                      Transform::from_translation({10, 0, 10}));
+        app.update(0);
+    }
+    Character& character() { return *app.world().get<Character>(body); }
+    void capture(bool captured) {
+        const auto window = *app.world().single<engine::window::Window>();
+        app.world().get<engine::window::Window>(window)->cursor.grab_mode =
+            captured ? CursorGrabMode::Locked : CursorGrabMode::None;
+    }
+    void mouse(glm::vec2 delta) {
+        app.world().resource_mut<engine::window::InputEvents>()->push(
+            engine::window::MouseMotionEvent{delta});
+    }
+    void key(Key k, bool down) {
+        app.world().resource_mut<engine::window::InputEvents>()->push(
+            engine::window::KeyEvent{k, down});
+    }
+    Transform& camera() {
+        return *app.world().get<Transform>(
+            *app.world().single<harrowfen_client::cameras::MainCamera>());
+    }
+};
+
+}  // namespace
+
+TEST(MouseLook, TurnsOnlyWhileCapturedAndLatchesOneJump) {
+    ViewApp v;
+    v.mouse({100, 0});
+    v.key(Key::Space, true);
+    v.app.update(frame);
+    EXPECT_EQ(v.character().yaw, 0.0f) << "free cursor: no look";
+    EXPECT_FALSE(v.app.world().resource<PendingPresses>()->jump) << "free cursor: no latch";
+
+    v.capture(true);
+    v.key(Key::Space, false);
+    v.mouse({100, 0});
+    v.app.update(frame);
+    EXPECT_NEAR(glm::degrees(v.character().yaw), -12.6f, 1e-4f) << "mouse right turns right";
+
+    v.mouse({0, 1e6f});
+    v.key(Key::Space, true);
+    v.app.update(frame);
+    EXPECT_EQ(v.character().pitch, -1.5f);
+    EXPECT_TRUE(v.app.world().resource<PendingPresses>()->jump);
+    v.key(Key::Space, false);
+    v.app.update(frame);
+    v.key(Key::Space, true);
+    v.app.update(frame);
+    EXPECT_TRUE(v.app.world().resource<PendingPresses>()->jump)
+        << "a second press is the same one jump";
+}
+
+TEST(CameraFollow, InterpolatesBetweenFixedStepsAndSmoothsTheView) {
+    ViewApp v;
+    Character& body = v.character();
+    body.previous_position = {0, 0, 0};
+    body.position = {0, 0, -1};
+    v.app.update(12'500'000);  // one fixed step, then half a step of overstep
+    const float a = v.app.world().resource<engine::app::FixedTime>()->overstep_fraction();
+    ASSERT_NEAR(a, 0.5f, 1e-6f);
+    EXPECT_NEAR(v.app.world().get<Transform>(v.body)->translation.z, -0.5f, 1e-5f);
+    EXPECT_NEAR(v.camera().translation.y, v.character().eye_height - v.character().landing_dip,
+                1e-6f);
+
+    // Sprinting at 7 m/s aims the view at 78.375 degrees; the field of view follows it.
+    v.character().velocity = {7, 0, 0};
+    for (int i = 0; i < 120; ++i) {
+        v.app.update(frame);
+    }
+    EXPECT_NEAR(v.character().fov_degrees, 78.375f, 1e-3f);
+    const auto camera = *v.app.world().single<harrowfen_client::cameras::MainCamera>();
+    EXPECT_NEAR(std::get<engine::render::PerspectiveProjection>(
+                    *v.app.world().get<engine::render::Projection>(camera))
+                    .fov_y,
+                glm::radians(78.375f), 1e-4f);
+}
+
+TEST(CameraFollow, LandingDips) {
+    struct Case {
+        float landing;
+        float expected_target;  // before this frame's decay
+    };
+    for (const Case c :
+         {Case{4.0f, 0.0f}, Case{10.0f, 0.15f}, Case{12.8f, 0.22f}, Case{30.0f, 0.22f}}) {
+        ViewApp v;
+        v.character().landing_impact = c.landing;
+        v.app.update(frame);
+        const float decay = std::exp(-9.0f * static_cast<float>(frame) / 1e9f);
+        EXPECT_NEAR(v.character().landing_dip_target, c.expected_target * decay, 1e-5f)
+            << c.landing;
+        EXPECT_FALSE(v.character().landing_impact) << "taken by the camera";
+    }
+    // A weaker landing during a stronger dip does not lower it.
+    ViewApp v;
+    v.character().landing_dip_target = 0.2f;
+    v.character().landing_impact = 8.0f;
+    v.app.update(frame);
+    EXPECT_NEAR(v.character().landing_dip_target, 0.2f * std::exp(-9.0f * 0.016666666f), 1e-5f);
+}
+
+TEST(Hands, RigFollowsTheBodyAndEasesTheSway) {
+    ViewApp v;
+    auto& w = v.app.world();
+    ASSERT_EQ(w.count<HandsRig>(), 1u);
+    EXPECT_EQ(w.count<Hand>(), 2u);
+    const auto overlay = *w.single<harrowfen_client::cameras::ViewmodelCamera>();
+    EXPECT_EQ(w.parent_of(*w.single<HandsRig>()), overlay);
+    std::size_t parts = 0;
+    for (auto [e, layers] : w.view<engine::render::RenderLayers>()) {
+        if (w.parent_of(e) && w.has<Hand>(*w.parent_of(e))) {
+            EXPECT_EQ(layers.mask, 2u);
+            ++parts;
+        }
+    }
+    EXPECT_EQ(parts, 10u);
+
+    // 200 px to the right with the cursor captured: the sway heads for (-0.05, 0), not (-0.1, 0).
+    v.capture(true);
+    v.mouse({200, 0});
+    v.app.update(frame);
+    const float a12 = 1.0f - std::exp(-12.0f * static_cast<float>(frame) / 1e9f);
+    EXPECT_NEAR(w.get<HandsRig>(*w.single<HandsRig>())->sway.x, -0.05f * a12, 1e-6f);
+
+    // Standing still, a hand moves only by the idle term around its rest pose.
+    v.capture(false);
+    v.character().state = Grounded{};
+    for (int i = 0; i < 240; ++i) {
+        v.app.update(frame);
+    }
+    for (auto [e, hand, transform] : w.view<Hand, Transform>()) {
+        EXPECT_NEAR(transform.translation.x, 0.2f * hand.side, 1e-4f);
+        EXPECT_NEAR(transform.translation.y, -0.21f, 0.0041f);
+        EXPECT_NEAR(transform.translation.z, -0.3f, 1e-4f);
+    }
+
+    w.despawn(v.body);
+    v.app.update(frame);
+    EXPECT_EQ(w.count<HandsRig>(), 0u);
+    EXPECT_EQ(w.count<Hand>(), 0u);
+}

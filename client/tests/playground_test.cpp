@@ -1,0 +1,170 @@
+// The offline playground on the real application, headless: entering and leaving the screen,
+// the read-outs and the reset.
+#include <gtest/gtest.h>
+
+#include "cameras.hpp"
+#include "client_app.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/input.hpp"
+#include "engine/window/window.hpp"
+#include "movement/character.hpp"
+#include "playground.hpp"
+#include "session.hpp"
+
+using namespace harrowfen_client;
+using namespace harrowfen_client::playground;
+using engine::window::CursorGrabMode;
+
+namespace {
+
+constexpr engine::app::Nanos frame = 16'666'666;
+
+struct PlaygroundClient {
+    engine::app::App app;
+    explicit PlaygroundClient(std::vector<std::string> args = {"--playground"}) {
+        auto plan = plan_startup(args);
+        build_client(app, std::get<StartupPlan>(plan), Display::Headless);
+        app.update(0);
+    }
+    engine::ecs::World& world() { return app.world(); }
+    float fog() {
+        return world()
+            .get<engine::render::DistanceFog>(*world().single<engine::render::DistanceFog>())
+            ->falloff.density;
+    }
+    CursorGrabMode grab() {
+        return world()
+            .get<engine::window::Window>(*world().single<engine::window::Window>())
+            ->cursor.grab_mode;
+    }
+    movement::Character& body() {
+        return *world().get<movement::Character>(*world().single<movement::Character>());
+    }
+    std::string text(PlaygroundText which) {
+        for (auto [e, kind, text] : world().view<PlaygroundText, engine::ui::Text>()) {
+            if (kind == which) {
+                return text.value;
+            }
+        }
+        return "<none>";
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            app.update(frame);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Playground, EnteringBuildsTheCourseAndLeavingTakesItAllAway) {
+    PlaygroundClient p;
+    auto& w = p.world();
+    EXPECT_EQ(engine::app::current_state<session::Screen>(w), session::Screen::Playground);
+    EXPECT_FLOAT_EQ(p.fog(), 0.006f);
+    EXPECT_EQ(p.grab(), CursorGrabMode::Locked);
+    EXPECT_EQ(w.count<movement::Character>(), 1u);
+    EXPECT_EQ(w.count<PlaygroundText>(), 2u);
+    ASSERT_TRUE(w.has_resource<PlaygroundSpawn>());
+    EXPECT_EQ(w.resource<PlaygroundSpawn>()->point, glm::vec3(90, 0, 96));
+    const std::size_t with_course = w.entity_count();
+
+    p.run(60);
+    EXPECT_NEAR(p.body().position.y, 0.0f, 0.021f) << "standing on the floor";
+    EXPECT_EQ(p.text(PlaygroundText::Speed), "0.0 m/s");
+
+    engine::app::request_state(w, session::Screen::Login);
+    p.run(1);
+    EXPECT_FLOAT_EQ(p.fog(), 0.032f);
+    EXPECT_EQ(p.grab(), CursorGrabMode::None);
+    EXPECT_EQ(w.count<movement::Character>(), 0u);
+    EXPECT_EQ(w.count<PlaygroundText>(), 0u);
+    EXPECT_TRUE(w.has_resource<PlaygroundSpawn>());
+    EXPECT_LT(w.entity_count(), with_course - 80);
+
+    // Entering again builds it all from scratch.
+    engine::app::request_state(w, session::Screen::Playground);
+    p.run(2);
+    EXPECT_EQ(w.count<movement::Character>(), 1u);
+    EXPECT_FLOAT_EQ(p.fog(), 0.006f);
+}
+
+TEST(Playground, ReadOuts) {
+    struct Case {
+        DetailsInput input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{.state_word = "idle",
+          .top_speed = 0,
+          .height = 0,
+          .vertical_speed = 0,
+          .tuning_status = "loaded a.toml"},
+         "idle, standing\ntop 0.0 m/s (last 3 s)   height 0.00 m   vertical +0.0 m/s\nloaded "
+         "a.toml"},
+        {{.state_word = "slide",
+          .crouched = true,
+          .sprinting = true,
+          .top_speed = 10.24f,
+          .height = 1.234f,
+          .vertical_speed = -3.26f,
+          .tuning_status = "x",
+          .cursor_free = true},
+         "slide, crouched, sprinting\ntop 10.2 m/s (last 3 s)   height 1.23 m   vertical -3.3 "
+         "m/s\nx\n\nClick to take "
+         "the mouse"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(details_text(c.input), c.expected);
+    }
+    EXPECT_EQ(speed_text(7.04f), "7.0 m/s");
+    EXPECT_EQ(PLAYGROUND_HELP.size(), 406u);
+
+    // The top speed holds for 3 s after a fast run, a sample exactly 3 s old included.
+    PlaygroundClient p;
+    p.run(10);
+    p.body().position.y = 20.0f;  // in the air, where nothing slows the body
+    p.body().velocity = {8, 0, 0};
+    p.body().state = movement::Airborne{};
+    p.run(1);
+    p.body().velocity = {0, 0, 0};
+    p.world().resource_mut<engine::window::InputEvents>()->push(
+        engine::window::KeyEvent{engine::window::Key::Escape, true});
+    p.run(1);
+    EXPECT_NE(p.text(PlaygroundText::Details).find("top 8."), std::string::npos)
+        << p.text(PlaygroundText::Details);
+    EXPECT_NE(p.text(PlaygroundText::Details).find("\n\nClick to take the mouse"),
+              std::string::npos);
+    p.run(240);
+    EXPECT_NE(p.text(PlaygroundText::Details).find("top 0.0"), std::string::npos)
+        << p.text(PlaygroundText::Details);
+}
+
+TEST(Playground, ResetOnRAndAfterAFall) {
+    PlaygroundClient p;
+    p.run(5);
+    auto& body = p.body();
+    body.position = {10, -29.9f, 10};
+    body.crouched = true;
+    body.state = movement::Sliding{};
+    body.yaw = 2.0f;
+    body.eye_height = 1.0f;
+    p.run(1);
+    EXPECT_LT(p.body().position.y, -29.0f) << "above -30 nothing happens";
+
+    p.body().position.y = -30.5f;
+    p.run(1);
+    // Reset at the spawn, then one frame of falling from there.
+    EXPECT_NEAR(p.body().position.x, 90.0f, 1e-3f);
+    EXPECT_NEAR(p.body().position.z, 96.0f, 1e-3f);
+    EXPECT_GT(p.body().position.y, -0.1f);
+    EXPECT_FALSE(p.body().crouched);
+    EXPECT_EQ(p.body().yaw, 0.0f);
+
+    p.body().position = {50, 3, 50};
+    p.world().resource_mut<engine::window::InputEvents>()->push(
+        engine::window::KeyEvent{engine::window::Key::KeyR, true});
+    p.run(1);
+    EXPECT_NEAR(p.body().position.x, 90.0f, 1e-3f);
+}

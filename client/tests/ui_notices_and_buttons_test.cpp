@@ -1,0 +1,150 @@
+// The notice list and the button kit on the real application, run headless with manual time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client_app.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/window/input.hpp"
+#include "session.hpp"
+#include "ui.hpp"
+
+using namespace harrowfen_client;
+using engine::ecs::Entity;
+using engine::render::Color;
+using namespace engine::ui;
+
+namespace {
+
+struct Client {
+    engine::app::App app;
+    Client() {
+        const std::vector<std::string> args{"--name", "Ann"};
+        build_client(app, std::get<StartupPlan>(plan_startup(args)),
+                     harrowfen_client::Display::Headless);
+        app.update(0);
+    }
+    engine::ecs::World& world() { return app.world(); }
+    void frame(engine::app::Nanos dt = 16'666'666) { app.update(dt); }
+    void push(std::string text) { world().resource_mut<session::Notices>()->push(std::move(text)); }
+    void input(engine::window::InputEvent e) {
+        world().resource_mut<engine::window::InputEvents>()->push(std::move(e));
+    }
+
+    Entity notice_list() { return *world().single<ui::NoticeList>(); }
+    // The text of each notice box, top to bottom.
+    std::vector<std::string> notice_texts() {
+        std::vector<std::string> texts;
+        for (Entity box : world().children_of(notice_list())) {
+            texts.push_back(world().get<Text>(world().children_of(box).front())->value);
+        }
+        return texts;
+    }
+    Entity button_with(auto predicate) {
+        for (auto [e, action] : world().view<ui::ButtonAction>()) {
+            if (predicate(action)) {
+                return e;
+            }
+        }
+        return engine::ecs::null_entity;
+    }
+};
+
+}  // namespace
+
+TEST(NoticeList, ShowsAtMostFiveOldestFirstUntilEachIsFourSecondsOld) {
+    Client c;
+    const Node list = *c.world().get<Node>(c.notice_list());
+    EXPECT_EQ(list.position_type, PositionType::Absolute);
+    EXPECT_EQ(list.top, px(12));
+    EXPECT_EQ(list.right, px(12));
+    EXPECT_EQ(list.left, Val{});
+    EXPECT_EQ(list.flex_direction, FlexDirection::Column);
+    EXPECT_EQ(list.row_gap, px(6));
+    EXPECT_EQ(list.align_items, AlignItems::End);
+    EXPECT_EQ(c.world().get<GlobalZIndex>(c.notice_list())->value, 10);
+    EXPECT_TRUE(c.notice_texts().empty());
+
+    for (const char* text : {"one", "two", "three", "three", "five", "six"}) {
+        c.push(text);
+    }
+    c.frame(250'000'000);
+    EXPECT_EQ(c.notice_texts(), (std::vector<std::string>{"two", "three", "three", "five", "six"}));
+    const Entity box = c.world().children_of(c.notice_list()).front();
+    EXPECT_EQ(c.world().get<Node>(box)->padding, Edges::axes(px(10), px(6)));
+    EXPECT_EQ(c.world().get<Node>(box)->corner_radius, 4.0f);
+    EXPECT_EQ(c.world().get<BackgroundColor>(box)->color, Color::srgb(0, 0, 0, 0.7f));
+    const Text& text = *c.world().get<Text>(c.world().children_of(box).front());
+    EXPECT_EQ(text.font_size, 16.0f);
+    EXPECT_EQ(text.color, Color::srgb(0.88f, 0.90f, 0.86f));
+
+    c.push("seven");
+    for (int i = 0; i < 14; ++i) {
+        c.frame(250'000'000);
+    }
+    EXPECT_EQ(c.notice_texts().size(), 5u) << "3.75 s after the first pushes";
+    c.frame(250'000'000);
+    EXPECT_EQ(c.notice_texts(), std::vector<std::string>{"seven"}) << "4 s: the first five go";
+    c.frame(250'000'000);
+    EXPECT_TRUE(c.notice_texts().empty());
+}
+
+TEST(NoticeList, ALongNoticeWrapsInsideTheWindow) {
+    Client c;
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "a server error told at great length ";
+    }
+    c.push(text + "\nand on a second line \x07 with a bell");
+    c.frame();
+    c.frame();
+    const Entity box = c.world().children_of(c.notice_list()).front();
+    const auto rect = c.world().get<ComputedNode>(box)->rect;
+    EXPECT_GE(rect.min.x, 0.0f);
+    EXPECT_LE(rect.max.x, 1280.0f - 12.0f + 0.01f);
+    EXPECT_GT(rect.size().y, 200.0f) << "many lines";
+}
+
+TEST(ButtonKit, BundleLooksAndColoursFollowHoverAndPress) {
+    const ui::ButtonBundle b =
+        ui::button_bundle("Copy", ui::ButtonAction{ui::ButtonAction::CopyPartyCode{"ABC123"}});
+    EXPECT_EQ(b.node.padding, Edges::axes(px(16), px(8)));
+    EXPECT_EQ(b.node.corner_radius, 4.0f);
+    EXPECT_EQ(b.node.justify_content, JustifyContent::Center);
+    EXPECT_EQ(b.node.align_items, AlignItems::Center);
+    EXPECT_EQ(b.background.color, Color::srgb(0.24f, 0.27f, 0.27f));
+    EXPECT_EQ(b.label.value, "Copy");
+    EXPECT_EQ(b.label.font_size, 18.0f);
+    EXPECT_EQ(b.label.color, Color::srgb(0.88f, 0.90f, 0.86f));
+    EXPECT_EQ(std::get<ui::ButtonAction::CopyPartyCode>(b.action.value).code, "ABC123");
+
+    Client c;
+    c.frame();
+    const Entity button = c.button_with(
+        [](const ui::ButtonAction& a) { return a.is<ui::ButtonAction::EnterHideout>(); });
+    const auto rect = c.world().get<ComputedNode>(button)->rect;
+    const auto color = [&] { return c.world().get<BackgroundColor>(button)->color; };
+    using engine::window::CursorMovedEvent;
+    using engine::window::MouseButton;
+    using engine::window::MouseButtonEvent;
+    struct Step {
+        std::vector<engine::window::InputEvent> events;
+        Color expected;
+    };
+    const std::vector<Step> steps = {
+        {{}, ui::button_normal_color()},
+        {{CursorMovedEvent{(rect.min + rect.max) / 2.0f}}, ui::button_hovered_color()},
+        {{MouseButtonEvent{MouseButton::Left, true}}, ui::button_pressed_color()},
+        {{CursorMovedEvent{{5, 5}}}, ui::button_pressed_color()},
+        {{MouseButtonEvent{MouseButton::Left, false}}, ui::button_normal_color()},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        for (const auto& e : steps[i].events) {
+            c.input(e);
+        }
+        c.frame();
+        EXPECT_EQ(color(), steps[i].expected) << "step " << i;
+    }
+}

@@ -1,0 +1,81 @@
+// Text on the default font (DejaVu Sans, embedded in the program): glyph metrics, line
+// layout with wrapping, and glyph bitmaps for the atlas. Sizes are logical pixels per em.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/ui/node.hpp"
+
+namespace engine::ui {
+
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    glm::ivec2 offset{0};  // top left of the bitmap from the pen on the baseline, pixels
+    std::vector<std::uint8_t> coverage;  // rows top to bottom
+};
+
+// A font face. The metrics cache is bounded: it is emptied when it passes a few thousand code
+// points, so texts with any code points cannot make it grow without limit.
+class Font {
+public:
+    // The embedded default font.
+    static Font default_font();
+    // `data` must outlive the font; a file that is not a font is a programming error.
+    explicit Font(const unsigned char* data);
+    Font(Font&&) noexcept;
+    Font& operator=(Font&&) noexcept;
+    ~Font();
+
+    struct Glyph {
+        std::uint32_t index = 0;
+        float advance = 0.0f;  // em
+        bool missing = false;  // the font has no glyph for the code point
+    };
+    Glyph glyph(char32_t code_point);
+    [[nodiscard]] float kerning(std::uint32_t left, std::uint32_t right) const;  // em
+    [[nodiscard]] float ascent() const;       // em, above the baseline
+    [[nodiscard]] float line_height() const;  // em
+    // The glyph drawn at `pixels_per_em`: empty for glyphs without ink (space), nothing when
+    // either side would pass `max_side` pixels.
+    [[nodiscard]] std::optional<GlyphBitmap> rasterize(std::uint32_t glyph, float pixels_per_em,
+                                                       int max_side) const;
+    [[nodiscard]] std::size_t cached_glyphs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One code point of a laid-out text. Control characters and "\n" get an invisible entry of
+// no width, so every code point boundary of the text has a position.
+struct PlacedGlyph {
+    std::uint32_t byte = 0;  // offset of the code point in the text
+    std::uint32_t glyph = 0;
+    std::uint32_t line = 0;
+    glm::vec2 pen{0.0f};  // on the baseline, from the text's top left
+    float advance = 0.0f;
+    bool visible = false;  // has ink or is a space
+    bool missing = false;  // drawn as a box
+};
+
+struct TextLayout {
+    std::vector<PlacedGlyph> glyphs;
+    glm::vec2 size{0.0f};  // widest line (trailing spaces excluded) by the lines' height
+    float line_height = 0.0f;
+    float ascent = 0.0f;
+};
+
+// Lays out `text` at `size`, breaking lines at "\n" and, when a line would pass `max_width`,
+// after its last space (or before the glyph that does not fit, in a word too long for a line).
+// Reuses `out`'s storage.
+void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out);
+glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width);
+
+}  // namespace engine::ui

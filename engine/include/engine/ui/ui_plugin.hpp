@@ -1,0 +1,45 @@
+// UiToolkitPlugin: the UI systems and resources.
+//
+// Frame by frame:
+// - PreUpdate (set UiSet::Input): the pointer (hover, press, click activation, click focus),
+//   tab navigation, then editing of the focused text input. Picking uses the rectangles and
+//   stacking order of the previous frame's layout, so a node is pickable from the frame after
+//   the one in which it was spawned. Activations are queued commands, applied at the end of
+//   PreUpdate, so their observers run before the state transition and the Update stage.
+// - PostUpdate (set UiSet::Layout, after transform propagation when RenderPlugin was added
+//   first): layout of every node against the primary window, then the draw list. The UI
+//   replaces OverlayDrawList::quads every frame; other producers add theirs after it.
+// Without a primary window nothing is laid out or drawn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/app/app.hpp"
+#include "engine/ecs/entity.hpp"
+
+namespace engine::ui {
+
+enum class UiSet { Input, Layout };
+
+// Displayed nodes in drawing order, bottom first, as of the last layout. Picking walks it
+// from the top.
+struct UiStack {
+    std::vector<ecs::Entity> entities;
+    std::uint64_t laid_out = 0;  // nodes laid out so far, for ComputedNode::first_laid_out
+};
+
+void update_pointer(app::SystemContext& ctx);
+void navigate_focus(app::SystemContext& ctx);
+void edit_focused_input(app::SystemContext& ctx);
+void update_layout(app::SystemContext& ctx);
+void build_draw_list(app::SystemContext& ctx);
+
+// Adds the resources Font (the default font), InputFocus, UiStack and, when missing,
+// Assets<Image> and OverlayDrawList, and the systems above. Needs the window's input resources
+// (WindowPlugin or HeadlessWindowPlugin).
+struct UiToolkitPlugin {
+    void build(app::App& app) const;
+};
+
+}  // namespace engine::ui

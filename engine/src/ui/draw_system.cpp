@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <cmath>
+
+#include <glm/common.hpp>
+
+#include "engine/log/log.hpp"
+#include "engine/render/overlay.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_plugin.hpp"
+#include "engine/ui/widgets.hpp"
+#include "engine/window/window.hpp"
+#include "glyph_atlas.hpp"
+#include "input_geometry.hpp"
+
+namespace engine::ui {
+
+namespace {
+
+using render::OverlayQuad;
+
+std::optional<Rect> intersect(const std::optional<Rect>& a, const Rect& b) {
+    if (!a) {
+        return b;
+    }
+    const glm::vec2 min = glm::max(a->min, b.min);
+    return Rect{min, glm::max(min, glm::min(a->max, b.max))};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// One frame's drawing. Glyph quads carry atlas pixel coordinates as uv until `finish`.
+struct Painter {
+    ecs::World& w;
+    render::Assets<render::Image>& images;
+    detail::GlyphAtlas& atlas;
+    Font& font;
+    std::vector<OverlayQuad>& quads;
+    float scale;
+    Rect window;
+    TextLayout scratch;
+    bool atlas_full = false;
+
+    void rect(const Rect& r, Color color, float radius, const std::optional<Rect>& clip) {
+        if (color.linear.a > 0.0f && overlaps(r, clip.value_or(window))) {
+            quads.push_back(OverlayQuad{r, color, radius, std::nullopt, {}, clip});
+        }
+    }
+
+    // Glyphs of `layout` with their top left at `origin`; `color_of` picks each one's colour.
+    template <class ColorOf>
+    void glyphs(const TextLayout& layout, glm::vec2 origin, float size,
+                const std::optional<Rect>& clip, ColorOf color_of) {
+        const Rect visible = clip ? *intersect(clip, window) : window;
+        // Pens snap to physical pixels so glyphs stay crisp.
+        const glm::vec2 base = glm::round(origin * scale);
+        for (const PlacedGlyph& g : layout.glyphs) {
+            if (!g.visible) {
+                continue;
+            }
+            const glm::vec2 pen = base + glm::round(g.pen * scale);
+            // Cheap cull before touching the atlas: a glyph is within one em of its pen.
+            const float em = size * scale;
+            const Rect reach{(pen - glm::vec2{em, em * 1.5f}) / scale,
+                             (pen + glm::vec2{em * 2.0f, em}) / scale};
+            if (!overlaps(reach, visible)) {
+                continue;
+            }
+            const detail::AtlasGlyph* placed = atlas.get(font, images, g.glyph, size * scale);
+            if (placed == nullptr) {
+                atlas_full = true;
+                continue;
+            }
+            if (placed->size.x == 0) {
+                continue;
+            }
+            const glm::vec2 min = (pen + glm::vec2(placed->offset)) / scale;
+            const glm::vec2 uv_min(placed->position);
+            quads.push_back(OverlayQuad{Rect{min, min + glm::vec2(placed->size) / scale},
+                                        color_of(g), 0.0f, atlas.image(),
+                                        Rect{uv_min, uv_min + glm::vec2(placed->size)}, clip});
+        }
+    }
+
+    void text(const ComputedNode& node, const Text& t) {
+        layout_text(font, t.value, t.font_size, node.content.size().x, scratch);
+        glyphs(scratch, node.content.min, t.font_size, std::nullopt,
+               [&](const PlacedGlyph&) { return t.color; });
+    }
+
+    void input(const ComputedNode& node, TextInput& in, bool focused) {
+        clamp_selection(in);
+        layout_text(font, in.value, in.font_size, unbounded, scratch);
+        const float width = node.content.size().x;
+        const float caret_width = std::max(1.0f, std::round(1.5f * scale)) / scale;
+        const float caret = detail::caret_x(scratch, in.caret);
+        // Scroll just enough to keep the caret in view, and no further than the text needs.
+        in.scroll = std::min(in.scroll, caret);
+        in.scroll = std::max(in.scroll, caret + caret_width - width);
+        in.scroll =
+            std::clamp(in.scroll, 0.0f, std::max(0.0f, scratch.size.x + caret_width - width));
+
+        const glm::vec2 origin = detail::input_text_origin(node, in, scratch);
+        const std::optional<Rect> clip = node.content;
+        const std::size_t begin = std::min(in.caret, in.anchor);
+        const std::size_t end = std::max(in.caret, in.anchor);
+        if (focused && begin != end) {
+            const float x0 = detail::caret_x(scratch, begin);
+            const float x1 = detail::caret_x(scratch, end);
+            rect(Rect{origin + glm::vec2{x0, 0.0f}, origin + glm::vec2{x1, scratch.line_height}},
+                 in.cursor.selection, 0.0f, clip);
+        }
+        glyphs(scratch, origin, in.font_size, clip, [&](const PlacedGlyph& g) {
+            return focused && g.byte >= begin && g.byte < end ? in.cursor.selected_text
+                                                              : in.text_color;
+        });
+        if (focused) {
+            const float x = std::round((origin.x + caret) * scale) / scale;
+            rect(Rect{{x, origin.y}, {x + caret_width, origin.y + scratch.line_height}},
+                 in.cursor.caret, 0.0f, clip);
+        }
+    }
+
+    void paint(const std::vector<ecs::Entity>& stack, std::optional<ecs::Entity> focus) {
+        quads.clear();
+        atlas_full = false;
+        for (ecs::Entity e : stack) {
+            const ComputedNode* node = w.get<ComputedNode>(e);
+            const Node* style = w.get<Node>(e);
+            if (node == nullptr || style == nullptr) {
+                continue;
+            }
+            if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) {
+                rect(node->rect, bg->color, style->corner_radius, std::nullopt);
+            }
+            if (TextInput* in = w.get<TextInput>(e)) {
+                input(*node, *in, focus == e);
+            } else if (const Text* t = w.get<Text>(e)) {
+                text(*node, *t);
+            }
+        }
+    }
+
+    // Atlas coordinates become normalised once the atlas' final size for the frame is known.
+    void finish() {
+        const float size = static_cast<float>(atlas.size());
+        for (OverlayQuad& q : quads) {
+            if (q.texture && *q.texture == atlas.image()) {
+                q.uv.min /= size;
+                q.uv.max /= size;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void build_draw_list(app::SystemContext& ctx) {
+    ecs::World& w = ctx.world;
+    const auto window_entity = w.single<window::Window, window::PrimaryWindow>();
+    const auto* stack = w.resource<UiStack>();
+    auto* list = w.resource_mut<render::OverlayDrawList>();
+    auto* images = w.resource_mut<render::Assets<render::Image>>();
+    auto* atlas = w.resource_mut<detail::GlyphAtlas>();
+    auto* font = w.resource_mut<Font>();
+    if (!window_entity || stack == nullptr || list == nullptr || images == nullptr ||
+        atlas == nullptr || font == nullptr) {
+        return;
+    }
+    const window::Window& win = *w.get<window::Window>(*window_entity);
+    const float scale =
+        std::isfinite(win.scale_factor) && win.scale_factor > 0.0f ? win.scale_factor : 1.0f;
+    std::optional<ecs::Entity> focus;
+    if (const auto* f = w.resource<InputFocus>()) {
+        focus = f->entity;
+    }
+    Painter painter{
+        w, *images, *atlas, *font, list->quads, scale, Rect{{0.0f, 0.0f}, win.logical_size}, {}};
+    painter.paint(stack->entities, focus);
+    // A full atlas starts over once per frame with only this frame's glyphs; what still does
+    // not fit is left out of this frame.
+    if (painter.atlas_full && atlas->reset(*images)) {
+        painter.paint(stack->entities, focus);
+    }
+    if (painter.atlas_full && !atlas->overflowing) {
+        log::logger("engine::ui")
+            ->warn("the glyph atlas cannot hold this frame's glyphs; some text is left out");
+    }
+    atlas->overflowing = painter.atlas_full;
+    painter.finish();
+}
+
+}  // namespace engine::ui

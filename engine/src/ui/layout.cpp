@@ -1,0 +1,382 @@
+#include "engine/ui/layout.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace engine::ui {
+
+namespace {
+
+using Opt = std::optional<float>;
+
+Opt resolve(Val v, Opt basis) {
+    switch (v.kind) {
+        case Val::Kind::Px:
+            return v.value;
+        case Val::Kind::Percent:
+            return basis ? Opt(*basis * v.value / 100.0f) : std::nullopt;
+        case Val::Kind::Auto:
+            break;
+    }
+    return std::nullopt;
+}
+
+struct Sides {
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    [[nodiscard]] float horizontal() const { return left + right; }
+    [[nodiscard]] float vertical() const { return top + bottom; }
+};
+
+Sides sides(const Edges& e, Opt basis_width) {
+    return Sides{
+        resolve(e.left, basis_width).value_or(0.0f), resolve(e.right, basis_width).value_or(0.0f),
+        resolve(e.top, basis_width).value_or(0.0f), resolve(e.bottom, basis_width).value_or(0.0f)};
+}
+
+AlignItems alignment_of(const Node& item, const Node& container) {
+    switch (item.align_self) {
+        case AlignSelf::Auto:
+            return container.align_items;
+        case AlignSelf::Stretch:
+            return AlignItems::Stretch;
+        case AlignSelf::Start:
+            return AlignItems::Start;
+        case AlignSelf::End:
+            return AlignItems::End;
+        case AlignSelf::Center:
+            return AlignItems::Center;
+    }
+    return container.align_items;
+}
+
+bool in_flow(const Node& n) {
+    return n.display != Display::None && n.position_type == PositionType::Relative;
+}
+
+// One in-flow child of a container, sized along the container's main and cross axes.
+struct FlexItem {
+    std::size_t index = 0;
+    Sides margin;
+    float base = 0.0f;
+    float main = 0.0f;
+    float cross = 0.0f;
+    Opt cross_fixed;
+};
+
+// The space a container offers its items: its content box, each axis definite or not, and an
+// upper bound for content that can wrap.
+struct Space {
+    Opt width;
+    Opt height;
+    float max_width = unbounded;
+};
+
+class Layout {
+public:
+    Layout(const LayoutTree& tree, std::vector<LayoutBox>& out) : tree_(tree), out_(out) {}
+
+    // The border-box size of item i from its style and content. `fixed` sizes override the
+    // style; `cb` is the containing content box for percentages; text wraps at `max_width`.
+    glm::vec2 measure(std::size_t i, Opt cb_width, Opt cb_height, Opt fixed_width, Opt fixed_height,
+                      float max_width) {
+        const LayoutItem& item = tree_.items[i];
+        const Node& n = item.style;
+        const Opt w = fixed_width ? fixed_width : resolve(n.width, cb_width);
+        const Opt h = fixed_height ? fixed_height : resolve(n.height, cb_height);
+        if (w && h) {
+            return {*w, *h};
+        }
+        const Sides pad = sides(n.padding, cb_width);
+        const float inner_max = std::max(0.0f, (w ? *w : max_width) - pad.horizontal());
+        glm::vec2 content{0.0f};
+        if (item.measure) {
+            content = item.measure(inner_max);
+        } else {
+            const Space inner{w ? Opt(std::max(0.0f, *w - pad.horizontal())) : std::nullopt,
+                              h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt,
+                              inner_max};
+            content = content_size(i, inner);
+        }
+        return {w ? *w : std::max(0.0f, content.x) + pad.horizontal(),
+                h ? *h : std::max(0.0f, content.y) + pad.vertical()};
+    }
+
+    void place(std::size_t i, Rect containing, Rect content_start) {
+        const Node& n = tree_.items[i].style;
+        if (n.display == Display::None) {
+            return;
+        }
+        const glm::vec2 cb = containing.size();
+        const Sides m = sides(n.margin, cb.x);
+        const Opt l = resolve(n.left, cb.x);
+        const Opt r = resolve(n.right, cb.x);
+        const Opt t = resolve(n.top, cb.y);
+        const Opt b = resolve(n.bottom, cb.y);
+        Opt w = resolve(n.width, cb.x);
+        Opt h = resolve(n.height, cb.y);
+        if (!w && l && r) {
+            w = std::max(0.0f, cb.x - *l - *r - m.horizontal());
+        }
+        if (!h && t && b) {
+            h = std::max(0.0f, cb.y - *t - *b - m.vertical());
+        }
+        const float max_width =
+            std::max(0.0f, cb.x - l.value_or(0.0f) - r.value_or(0.0f) - m.horizontal());
+        const glm::vec2 size = measure(i, cb.x, cb.y, w, h, max_width);
+        glm::vec2 at;
+        at.x = l   ? containing.min.x + *l + m.left
+               : r ? containing.max.x - *r - m.right - size.x
+                   : content_start.min.x + m.left;
+        at.y = t   ? containing.min.y + *t + m.top
+               : b ? containing.max.y - *b - m.bottom - size.y
+                   : content_start.min.y + m.top;
+        arrange(i, Rect{at, at + size}, cb.x);
+    }
+
+private:
+    glm::vec2 content_size(std::size_t i, const Space& inner) {
+        const Node& n = tree_.items[i].style;
+        const bool row = n.flex_direction == FlexDirection::Row;
+        std::vector<FlexItem> items;
+        const float gap = resolve_items(i, inner, items);
+        float main = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
+        float cross = 0.0f;
+        for (const FlexItem& it : items) {
+            main += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
+            cross =
+                std::max(cross, it.cross + (row ? it.margin.vertical() : it.margin.horizontal()));
+        }
+        return row ? glm::vec2{main, cross} : glm::vec2{cross, main};
+    }
+
+    // Sizes the in-flow children of i inside `inner` and returns the main-axis gap. A main
+    // axis without a definite size takes its content, up to the wrap bound for a row.
+    float resolve_items(std::size_t i, const Space& inner, std::vector<FlexItem>& items) {
+        const LayoutItem& container = tree_.items[i];
+        const Node& n = container.style;
+        const bool row = n.flex_direction == FlexDirection::Row;
+        const Opt main_definite = row ? inner.width : inner.height;
+        const Opt cross_definite = row ? inner.height : inner.width;
+        const float main_bound = row ? inner.max_width : unbounded;
+        const float cross_bound = row ? unbounded : inner.max_width;
+        const float gap = resolve(row ? n.column_gap : n.row_gap, main_definite).value_or(0.0f);
+
+        items.clear();
+        for (std::size_t c : container.children) {
+            const Node& child = tree_.items[c].style;
+            if (!in_flow(child)) {
+                continue;
+            }
+            FlexItem it;
+            it.index = c;
+            it.margin = sides(child.margin, inner.width);
+            const float m_main = row ? it.margin.horizontal() : it.margin.vertical();
+            const float m_cross = row ? it.margin.vertical() : it.margin.horizontal();
+            it.cross_fixed =
+                resolve(row ? child.height : child.width, row ? inner.height : inner.width);
+            if (!it.cross_fixed && cross_definite &&
+                alignment_of(child, n) == AlignItems::Stretch) {
+                it.cross_fixed = std::max(0.0f, *cross_definite - m_cross);
+            }
+            if (row) {
+                const Opt w = resolve(child.width, inner.width);
+                it.base = w ? *w
+                            : measure(c, inner.width, inner.height, std::nullopt, it.cross_fixed,
+                                      std::max(0.0f, main_bound - m_main))
+                                  .x;
+            } else {
+                it.cross = it.cross_fixed
+                               ? *it.cross_fixed
+                               : measure(c, inner.width, inner.height, std::nullopt, std::nullopt,
+                                         std::max(0.0f, cross_bound - m_cross))
+                                     .x;
+                const Opt h = resolve(child.height, inner.height);
+                it.base =
+                    h ? *h
+                      : measure(c, inner.width, inner.height, it.cross, std::nullopt, it.cross).y;
+            }
+            it.main = it.base;
+            items.push_back(it);
+        }
+        if (items.empty()) {
+            return gap;
+        }
+
+        float used = gap * static_cast<float>(items.size() - 1);
+        for (const FlexItem& it : items) {
+            used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
+        }
+        const float target = main_definite ? *main_definite : std::min(used, main_bound);
+        flex(items, target - used);
+
+        if (row) {
+            for (FlexItem& it : items) {
+                it.cross = it.cross_fixed ? *it.cross_fixed
+                                          : measure(it.index, inner.width, inner.height, it.main,
+                                                    std::nullopt, it.main)
+                                                .y;
+            }
+        }
+        return gap;
+    }
+
+    void flex(std::vector<FlexItem>& items, float free) {
+        if (free > 0.0f) {
+            float grow = 0.0f;
+            for (const FlexItem& it : items) {
+                grow += tree_.items[it.index].style.flex_grow;
+            }
+            if (grow > 0.0f) {
+                for (FlexItem& it : items) {
+                    it.main += free * tree_.items[it.index].style.flex_grow / grow;
+                }
+            }
+            return;
+        }
+        // Shrink in proportion to shrink factor times base size; an item that would go below
+        // zero stops at zero and the rest is shared again among the others.
+        float remaining = -free;
+        std::vector<bool> frozen(items.size(), false);
+        while (remaining > 0.0f) {
+            float weight = 0.0f;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (!frozen[k]) {
+                    weight += tree_.items[items[k].index].style.flex_shrink * items[k].base;
+                }
+            }
+            if (weight <= 0.0f) {
+                return;
+            }
+            bool clamped = false;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                const float share =
+                    tree_.items[items[k].index].style.flex_shrink * items[k].base / weight;
+                if (!frozen[k] && share > 0.0f && remaining * share >= items[k].main) {
+                    remaining -= items[k].main;
+                    items[k].main = 0.0f;
+                    frozen[k] = true;
+                    clamped = true;
+                }
+            }
+            if (!clamped) {
+                for (std::size_t k = 0; k < items.size(); ++k) {
+                    if (!frozen[k]) {
+                        items[k].main -= remaining * tree_.items[items[k].index].style.flex_shrink *
+                                         items[k].base / weight;
+                    }
+                }
+                return;
+            }
+        }
+    }
+
+    void arrange(std::size_t i, Rect rect, Opt cb_width) {
+        const LayoutItem& container = tree_.items[i];
+        const Node& n = container.style;
+        const Sides pad = sides(n.padding, cb_width);
+        Rect content{rect.min + glm::vec2{pad.left, pad.top},
+                     rect.max - glm::vec2{pad.right, pad.bottom}};
+        content.max = glm::max(content.max, content.min);
+        out_[i] = LayoutBox{rect, content};
+        const glm::vec2 inner = content.size();
+
+        std::vector<FlexItem> items;
+        const float gap = resolve_items(i, Space{inner.x, inner.y, inner.x}, items);
+        const bool row = n.flex_direction == FlexDirection::Row;
+        const float main_size = row ? inner.x : inner.y;
+        const float cross_size = row ? inner.y : inner.x;
+
+        float used = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
+        for (const FlexItem& it : items) {
+            used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
+        }
+        const float free = main_size - used;
+        const auto count = static_cast<float>(items.size());
+        float offset = 0.0f;
+        float spacing = 0.0f;
+        switch (n.justify_content) {
+            case JustifyContent::Start:
+                break;
+            case JustifyContent::End:
+                offset = free;
+                break;
+            case JustifyContent::Center:
+                offset = free / 2.0f;
+                break;
+            case JustifyContent::SpaceBetween:
+                if (free > 0.0f && items.size() > 1) {
+                    spacing = free / (count - 1.0f);
+                }
+                break;
+            case JustifyContent::SpaceAround:
+                if (free > 0.0f) {
+                    spacing = free / count;
+                    offset = spacing / 2.0f;
+                } else {
+                    offset = free / 2.0f;
+                }
+                break;
+            case JustifyContent::SpaceEvenly:
+                if (free > 0.0f) {
+                    spacing = free / (count + 1.0f);
+                    offset = spacing;
+                } else {
+                    offset = free / 2.0f;
+                }
+                break;
+        }
+
+        float pos = (row ? content.min.x : content.min.y) + offset;
+        const float cross_start = row ? content.min.y : content.min.x;
+        for (const FlexItem& it : items) {
+            const Sides& m = it.margin;
+            pos += row ? m.left : m.top;
+            const float m_start = row ? m.top : m.left;
+            const float m_end = row ? m.bottom : m.right;
+            float cross_pos = cross_start + m_start;
+            switch (alignment_of(tree_.items[it.index].style, n)) {
+                case AlignItems::Stretch:
+                case AlignItems::Start:
+                    break;
+                case AlignItems::End:
+                    cross_pos = cross_start + cross_size - m_end - it.cross;
+                    break;
+                case AlignItems::Center:
+                    cross_pos += (cross_size - m_start - m_end - it.cross) / 2.0f;
+                    break;
+            }
+            const glm::vec2 at = row ? glm::vec2{pos, cross_pos} : glm::vec2{cross_pos, pos};
+            const glm::vec2 size =
+                row ? glm::vec2{it.main, it.cross} : glm::vec2{it.cross, it.main};
+            arrange(it.index, Rect{at, at + size}, inner.x);
+            pos += it.main + (row ? m.right : m.bottom) + gap + spacing;
+        }
+
+        for (std::size_t c : container.children) {
+            const Node& child = tree_.items[c].style;
+            if (child.display != Display::None && child.position_type == PositionType::Absolute) {
+                place(c, rect, content);
+            }
+        }
+    }
+
+    const LayoutTree& tree_;
+    std::vector<LayoutBox>& out_;
+};
+
+}  // namespace
+
+std::vector<LayoutBox> compute_layout(const LayoutTree& tree, glm::vec2 viewport) {
+    std::vector<LayoutBox> out(tree.items.size());
+    Layout layout(tree, out);
+    const Rect window{{0.0f, 0.0f}, viewport};
+    for (std::size_t root : tree.roots) {
+        layout.place(root, window, window);
+    }
+    return out;
+}
+
+}  // namespace engine::ui

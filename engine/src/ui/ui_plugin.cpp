@@ -1,0 +1,33 @@
+#include "engine/ui/ui_plugin.hpp"
+
+#include "engine/render/assets.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/overlay.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/widgets.hpp"
+#include "glyph_atlas.hpp"
+
+namespace engine::ui {
+
+void UiToolkitPlugin::build(app::App& app) const {
+    ecs::World& w = app.world();
+    if (!w.has_resource<Font>()) {
+        w.insert_resource(Font::default_font());
+    }
+    w.init_resource<InputFocus>();
+    w.init_resource<UiStack>();
+    w.init_resource<detail::GlyphAtlas>();
+    w.init_resource<render::Assets<render::Image>>();
+    w.init_resource<render::OverlayDrawList>();
+    app.add_systems(app::Stage::PreUpdate,
+                    app::group(app::system(update_pointer, "ui::update_pointer"),
+                               app::system(navigate_focus, "ui::navigate_focus"),
+                               app::system(edit_focused_input, "ui::edit_focused_input"))
+                        .in_set(UiSet::Input));
+    app.add_systems(app::Stage::PostUpdate,
+                    app::group(app::system(update_layout, "ui::update_layout"),
+                               app::system(build_draw_list, "ui::build_draw_list"))
+                        .in_set(UiSet::Layout));
+}
+
+}  // namespace engine::ui
