@@ -1,0 +1,131 @@
+// The offline playground in a real window under Xvfb: a screenshot of the course, and a run
+// driven with xdotool in which the body moves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <stb/stb_image.h>
+
+#include "process.hpp"
+
+using namespace harrowfen_e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    explicit Picture(const fs::path& path) {
+        int channels = 0;
+        unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+        if (data != nullptr) {
+            rgba.assign(data, data + static_cast<std::size_t>(width) *
+                                         static_cast<std::size_t>(height) * 4);
+            stbi_image_free(data);
+        }
+    }
+    const unsigned char* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) *
+                     4];
+    }
+    // Pixels of the rectangle that differ between two pictures.
+    std::size_t differences(const Picture& other, int x0, int y0, int x1, int y1) const {
+        std::size_t n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+};
+
+fs::path scratch_dir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("harrowfen_e2e_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void xdotool(const std::vector<std::string>& args) {
+    const auto r = run_process("/usr/bin/xdotool", args, "/", 10);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+bool wait_for_file(const fs::path& path, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (fs::exists(path)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Playground, TheCourseWithItsReadOuts) {
+    const fs::path dir = scratch_dir("playground");
+    const auto r = run_process(
+        HARROWFEN_BINARY,
+        {"--playground", "--screenshot", (dir / "shot.png").string(), "--screenshot-after", "2"},
+        HARROWFEN_SOURCE_DIR, 90);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture shot(dir / "shot.png");
+    ASSERT_EQ(shot.width, 1280);
+    // The speed read-out in its orange near the top left corner.
+    std::size_t orange = 0;
+    for (int y = 12; y < 50; ++y) {
+        for (int x = 16; x < 160; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            orange += (p[0] > 180 && p[1] > 90 && p[1] < 160 && p[2] < 90) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(orange, 50u);
+    // The course fills the view: the lower half is far from one flat colour.
+    std::size_t varied = 0;
+    const unsigned char* first = shot.at(0, 719);
+    for (int x = 0; x < 1280; x += 4) {
+        varied += std::memcmp(shot.at(x, 600), first, 3) != 0 ? 1 : 0;
+    }
+    EXPECT_GT(varied, 100u);
+}
+
+TEST(Playground, ADrivenRunMovesTheBody) {
+    const fs::path dir = scratch_dir("driven");
+    BackgroundProcess client = start_process(
+        HARROWFEN_BINARY,
+        {"--playground", "--screenshot", (dir / "shot.png").string(), "--screenshot-after", "1",
+         "--screenshot-count", "2", "--screenshot-interval", "1.5"},
+        HARROWFEN_SOURCE_DIR);
+    ASSERT_TRUE(wait_for_file(dir / "shot-1.png", 60));
+    const auto found =
+        run_process("/usr/bin/xdotool", {"search", "--sync", "--name", "^Harrowfen$"}, "/", 20);
+    ASSERT_EQ(found.status, 0) << found.err;
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    xdotool({"windowfocus", "--sync", window});
+    // Real (XTEST) input, not events sent to the window, which the window layer ignores.
+    xdotool({"mousemove", "--window", window, "640", "360", "click", "1"});
+    xdotool({"keydown", "Shift_L", "w"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    xdotool({"key", "space"});
+    const bool second = wait_for_file(dir / "shot-2.png", 60);
+    xdotool({"keyup", "w", "Shift_L"});
+    const auto r = wait_process(client, 60);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const Picture before(dir / "shot-1.png");
+    const Picture after(dir / "shot-2.png");
+    EXPECT_GT(before.differences(after, 16, 12, 200, 50), 30u) << "the speed read-out changed";
+    EXPECT_GT(before.differences(after, 0, 300, 1280, 720), 10000u) << "the view moved";
+}
