@@ -176,3 +176,36 @@ TEST(Hands, RigFollowsTheBodyAndEasesTheSway) {
     EXPECT_EQ(w.count<HandsRig>(), 0u);
     EXPECT_EQ(w.count<Hand>(), 0u);
 }
+
+TEST(Hands, PosesForSlidingAndFalling) {
+    struct Case {
+        const char* name;
+        MovementState state;
+        glm::vec3 velocity;
+        glm::vec3 right;  // expected translation of each hand, up to the 0.004 m idle bob
+        glm::vec3 left;
+    };
+    const std::vector<Case> cases = {
+        {"sliding", Sliding{}, {0, 0, 0}, {0.28f, -0.33f, -0.24f}, {-0.24f, -0.18f, -0.42f}},
+        // Falling at 20 m/s: the lag is capped at +0.08.
+        {"falling", Airborne{}, {0, -20, 0}, {0.225f, -0.13f, -0.3f}, {-0.225f, -0.13f, -0.3f}},
+    };
+    for (const Case& c : cases) {
+        ViewApp v;
+        auto& w = v.app.world();
+        for (int i = 0; i < 180; ++i) {
+            v.character().state = c.state;
+            v.character().velocity = c.velocity;
+            v.app.update(frame);
+        }
+        for (auto [e, hand, transform] : w.view<Hand, Transform>()) {
+            const glm::vec3 expected = hand.side > 0 ? c.right : c.left;
+            EXPECT_NEAR(transform.translation.x, expected.x, 1e-3f)
+                << c.name << " side " << hand.side;
+            EXPECT_NEAR(transform.translation.y, expected.y, 0.0045f)
+                << c.name << " side " << hand.side;
+            EXPECT_NEAR(transform.translation.z, expected.z, 1e-3f)
+                << c.name << " side " << hand.side;
+        }
+    }
+}
