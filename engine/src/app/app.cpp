@@ -1,7 +1,10 @@
 #include "engine/app/app.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "fatal.hpp"
 
 namespace engine::app {
 
@@ -39,7 +42,20 @@ App& App::add_systems(Label label, Systems systems) {
 }
 
 App& App::set_fixed_rate(double hz) {
-    world_.resource_mut<FixedTime>()->step = static_cast<Nanos>(std::llround(1e9 / hz));
+    // A step below 1 ns (a rate that is NaN, not positive or too high) would never let a frame's
+    // fixed loop end.
+    const double step = std::round(1e9 / hz);
+    if (!(hz > 0.0) || !(step >= 1.0)) {
+        char message[160];
+        std::snprintf(
+            message, sizeof message,
+            "set_fixed_rate(%g): the rate must be above 0 Hz and give a step of at least 1 ns", hz);
+        detail::fatal(message);
+    }
+    // A rate so low that the step passes the nanosecond range never steps at all.
+    world_.resource_mut<FixedTime>()->step = step >= 9223372036854775807.0
+                                                 ? std::numeric_limits<Nanos>::max()
+                                                 : static_cast<Nanos>(step);
     return *this;
 }
 
@@ -88,6 +104,9 @@ void App::update(Nanos real_delta) {
 void App::run_fixed_steps() {
     const Time frame = *world_.resource<Time>();
     FixedTime fixed = *world_.resource<FixedTime>();
+    if (fixed.step < 1) {
+        detail::fatal("FixedTime::step must be at least 1 ns; set it with App::set_fixed_rate");
+    }
     Nanos accumulated = fixed.overstep + frame.delta;
     while (accumulated >= fixed.step) {
         accumulated -= fixed.step;

@@ -272,6 +272,23 @@ TEST(App, FixedStepCountsAndOverstep) {
     }
 }
 
+TEST(App, FixedRatesThatGiveNoStepStopTheProgram) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double hz : {0.0, -120.0, std::nan(""), inf, 3e9}) {
+        EXPECT_DEATH(App().set_fixed_rate(hz), "fatal: set_fixed_rate") << hz;
+    }
+    App app;
+    app.set_fixed_rate(1e9);
+    EXPECT_EQ(app.world().resource<FixedTime>()->step, 1);
+    app.set_fixed_rate(1e-12);
+    EXPECT_EQ(app.world().resource<FixedTime>()->step, std::numeric_limits<Nanos>::max())
+        << "a step beyond the nanosecond range saturates";
+
+    // A step written directly is checked before the fixed loop.
+    app.world().resource_mut<FixedTime>()->step = 0;
+    EXPECT_DEATH(app.update(0), "fatal: FixedTime::step");
+}
+
 TEST(App, MessagesAreReadOncePerReaderAcrossTwoFrames) {
     App app;
     app.add_message<Note>();

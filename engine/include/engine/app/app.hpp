@@ -87,6 +87,9 @@ public:
     template <class S>
     App& init_state(S initial);
 
+    // Fixed steps per second; the step is 1 / hz rounded to the nanosecond. A rate that is NaN,
+    // not positive or so high that the step would round below 1 ns is a programming error and
+    // stops the program.
     App& set_fixed_rate(double hz);
 
     // Runs one frame with the given real time since the previous one (the first frame's delta

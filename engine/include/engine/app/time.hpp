@@ -25,7 +25,7 @@ struct Time {
 };
 
 struct FixedTime {
-    Nanos step = nanos_per_second / 64;
+    Nanos step = nanos_per_second / 64;  // at least 1 ns; set through App::set_fixed_rate
     // Time accumulated toward the next step after this frame's steps, in [0, step).
     Nanos overstep = 0;
     Nanos elapsed = 0;
