@@ -71,10 +71,6 @@ void App::run_stage(Stage stage) {
     run_schedule(Label::of(stage));
 }
 
-void App::update_secs(double seconds) {
-    update(static_cast<Nanos>(std::llround(seconds * 1e9)));
-}
-
 void App::update(Nanos real_delta) {
     if (!started_) {
         run_stage(Stage::Startup);

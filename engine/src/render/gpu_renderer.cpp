@@ -222,7 +222,6 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         view.position = global.translation();
         const auto* layers = world.get<RenderLayers>(e);
         view.layers = layers != nullptr ? *layers : RenderLayers{};
-        view.size = size;
         cameras.push_back(view);
     }
     std::stable_sort(
@@ -242,7 +241,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        scene_->draw(world, view, textures_);
+        scene_->draw(world, view);
         glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
         glViewport(0, 0, size.x, size.y);
     }

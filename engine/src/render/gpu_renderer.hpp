@@ -51,7 +51,6 @@ struct CameraView {
     glm::mat4 projection{1.0f};
     glm::vec3 position{0.0f};
     RenderLayers layers;
-    glm::ivec2 size{0};
 };
 
 // Saves captured frames on a background thread so the frame loop never waits for encoding.
@@ -125,7 +124,7 @@ public:
     void begin_frame(ecs::World& world, std::span<const CameraView> cameras,
                      TextureCache& textures);
     // Draws what one camera sees into the bound HDR frame (depth already cleared).
-    void draw(ecs::World& world, const CameraView& camera, TextureCache& textures);
+    void draw(ecs::World& world, const CameraView& camera);
 
 private:
     struct State;

@@ -377,7 +377,7 @@ void ScenePass::begin_frame(ecs::World& world, std::span<const CameraView> camer
     s.render_shadows(cameras);
 }
 
-void ScenePass::draw(ecs::World& world, const CameraView& camera, TextureCache&) {
+void ScenePass::draw(ecs::World& world, const CameraView& camera) {
     State& s = *state_;
     const glm::mat4 view_projection = camera.projection * camera.view;
     plan_draws(s.keys, camera.layers, frustum_from(view_projection), camera.position, s.order);

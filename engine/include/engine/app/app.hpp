@@ -95,7 +95,6 @@ public:
     // Runs one frame with the given real time since the previous one (the first frame's delta
     // is 0; deltas above max_frame_delta are capped).
     void update(Nanos real_delta);
-    void update_secs(double seconds);
 
     // The exit code of the first AppExit message written, once one has been.
     [[nodiscard]] std::optional<int> exit_requested() const { return exit_code_; }
