@@ -1,6 +1,30 @@
 #include "engine/app/schedule.hpp"
 
+#include <exception>
+
+#include "fatal.hpp"
+
 namespace engine::app {
+
+namespace {
+
+// An exception leaving a system would abandon the frame half run: a programming error, told
+// with the system's name.
+void run_system(SystemSlot& slot, SystemContext& ctx) {
+    const auto who = [&slot] {
+        return slot.name.empty() ? std::string("a system without a name")
+                                 : "system '" + slot.name + "'";
+    };
+    try {
+        slot.run(ctx);
+    } catch (const std::exception& e) {
+        detail::fatal(who() + " threw: " + e.what());
+    } catch (...) {
+        detail::fatal(who() + " threw an exception");
+    }
+}
+
+}  // namespace
 
 void Schedule::add(Systems systems) {
     const std::optional<Label> target = systems.target_set();
@@ -49,7 +73,7 @@ void Schedule::run_node(Node& node, World& world) {
         SystemSlot& slot = *node.system;
         const Tick now = world.advance_tick();
         SystemContext ctx(world, slot.last_run, now, slot.cursors);
-        slot.run(ctx);
+        run_system(slot, ctx);
         slot.last_run = now;
         return;
     }

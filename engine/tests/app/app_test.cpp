@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,13 @@ TEST(App, ExitMessageEndsTheLoopAfterTheFrame) {
     });
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(frames, 3);
+}
+
+TEST(App, ASystemThatThrowsStopsTheProgramWithItsName) {
+    App app;
+    app.add_systems(Stage::Update,
+                    system([](SystemContext&) { throw std::runtime_error("boom"); }, "explode"));
+    EXPECT_DEATH(app.update(0), "fatal: system 'explode' threw: boom");
 }
 
 TEST(Time, OneShotTimersAndDurationConversion) {

@@ -163,7 +163,7 @@ Condition resource_added() {
 
 // One registered system with its own conditions, ticks and message cursors.
 struct SystemSlot {
-    std::string name;
+    std::string name;  // names the system when it stops the program
     SystemFn run;
     Tick last_run = 0;
     std::unordered_map<std::size_t, std::uint64_t> cursors;
@@ -209,6 +209,7 @@ private:
 template <class F>
 concept SystemCallable = std::is_invocable_v<F&, SystemContext&>;
 
+// A system that throws stops the program with its name and the exception's message.
 template <SystemCallable F>
 Systems system(F f, std::string name = {}) {
     Node n;
