@@ -59,6 +59,7 @@ TEST(World, ViewAndSingle) {
 
     EXPECT_FALSE(w.single<Health>()) << "several";
     EXPECT_FALSE(w.single<Marker>()) << "none";
+    EXPECT_TRUE((w.view<Name, Marker>().empty())) << "no entity has ever had a Marker";
     w.insert(a, Marker{});
     EXPECT_EQ(w.single<Marker>(), a);
     EXPECT_EQ((w.single<Name, Marker>()), a);

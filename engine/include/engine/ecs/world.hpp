@@ -338,6 +338,8 @@ private:
     Tick tick_ = 1;
 };
 
+// Holds the pools of its types, found once; each entity of the first pool is tested and its
+// components fetched through them, one lookup per component.
 template <class... Ts>
 class World::View {
 public:
@@ -345,10 +347,11 @@ public:
 
     class iterator {
     public:
-        iterator(View* view, std::size_t slot) : view_(view), slot_(slot) { skip(); }
+        iterator(const View* view, std::size_t slot) : view_(view), slot_(slot) { skip(); }
         Item operator*() const {
-            const Entity e = view_->entities()[slot_];
-            return Item(e, *view_->world_->template get<Ts>(e)...);
+            return std::apply(
+                [this](Ts*... components) { return Item(view_->entity_at(slot_), *components...); },
+                current_);
         }
         iterator& operator++() {
             ++slot_;
@@ -359,32 +362,43 @@ public:
 
     private:
         void skip() {
-            while (slot_ < view_->size() && !view_->matches(view_->entities()[slot_])) {
+            while (slot_ < view_->size() && !view_->fetch(slot_, current_)) {
                 ++slot_;
             }
         }
-        View* view_;
+        const View* view_;
         std::size_t slot_;
+        std::tuple<Ts*...> current_{};
     };
 
-    View(World* world, const std::vector<Entity>* entities) : world_(world), entities_(entities) {}
-    iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(this, size()); }
-    [[nodiscard]] bool empty() { return begin() == end(); }
+    explicit View(std::tuple<detail::Pool<Ts>*...> pools) : pools_(pools) {
+        // A missing pool means no entity has that component: the view is empty.
+        const bool all = std::apply([](auto*... p) { return (... && (p != nullptr)); }, pools_);
+        entities_ = all ? &std::get<0>(pools_)->entities() : nullptr;
+    }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, size()); }
+    [[nodiscard]] bool empty() const { return begin() == end(); }
 
 private:
     [[nodiscard]] std::size_t size() const { return entities_ != nullptr ? entities_->size() : 0; }
-    [[nodiscard]] const std::vector<Entity>& entities() const { return *entities_; }
-    [[nodiscard]] bool matches(Entity e) const { return (world_->template has<Ts>(e) && ...); }
+    [[nodiscard]] Entity entity_at(std::size_t slot) const { return (*entities_)[slot]; }
+    // Looks up every component of the entity at `slot`; false when one is missing.
+    bool fetch(std::size_t slot, std::tuple<Ts*...>& out) const {
+        return fetch_each(entity_at(slot), out, std::index_sequence_for<Ts...>{});
+    }
+    template <std::size_t... I>
+    bool fetch_each(Entity e, std::tuple<Ts*...>& out, std::index_sequence<I...>) const {
+        return (... && ((std::get<I>(out) = std::get<I>(pools_)->get(e)) != nullptr));
+    }
 
-    World* world_;
-    const std::vector<Entity>* entities_;
+    std::tuple<detail::Pool<Ts>*...> pools_;
+    const std::vector<Entity>* entities_ = nullptr;
 };
 
 template <class First, class... Rest>
 World::View<First, Rest...> World::view() {
-    auto* p = find_pool<First>();
-    return View<First, Rest...>(this, p != nullptr ? &p->entities() : nullptr);
+    return View<First, Rest...>(std::make_tuple(find_pool<First>(), find_pool<Rest>()...));
 }
 
 template <class... Ts>
