@@ -9,6 +9,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/finite.hpp"
 #include "world_impl.hpp"
 
 namespace engine::collision {
@@ -285,10 +286,6 @@ std::optional<Path> Mover::step_up(glm::dvec3 start, glm::dvec3 desired, const P
     }
     keep(contact_of(*landing));
     return result;
-}
-
-bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool finite_options(const MoveOptions& o) {

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/finite.hpp"
 #include "world_impl.hpp"
 
 namespace engine::collision {
@@ -15,10 +16,6 @@ namespace engine::collision {
 namespace detail {
 
 namespace {
-
-bool finite(glm::dvec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Both ends of the capsule's segment, as a start point and a vector, in the box's frame.
 struct LocalSegment {
@@ -294,10 +291,6 @@ std::optional<Found> WorldImpl::deepest_penetration(CapsuleD capsule, glm::dvec3
 }  // namespace detail
 
 namespace {
-
-bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // The unit direction of a finite, non-zero vector.
 std::optional<glm::dvec3> unit(glm::vec3 v) {

@@ -1,15 +1,10 @@
 #include "mesh_data.hpp"
 
-#include <cmath>
 #include <limits>
 
-namespace engine::render {
+#include "engine/finite.hpp"
 
-namespace {
-bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-}  // namespace
+namespace engine::render {
 
 MeshData build_mesh_data(const Mesh& mesh) {
     MeshData out;
@@ -21,7 +16,7 @@ MeshData build_mesh_data(const Mesh& mesh) {
         v.normal = i < mesh.normals.size() && finite(mesh.normals[i]) ? mesh.normals[i]
                                                                       : glm::vec3(0, 1, 0);
         const glm::vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : glm::vec2(0.0f);
-        v.uv = std::isfinite(uv.x) && std::isfinite(uv.y) ? uv : glm::vec2(0.0f);
+        v.uv = finite(uv) ? uv : glm::vec2(0.0f);
     }
     constexpr float inf = std::numeric_limits<float>::infinity();
     out.bounds = Aabb{glm::vec3(inf), glm::vec3(-inf)};

@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/finite.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -171,7 +172,7 @@ struct ShadowUniforms {
 };
 
 float bias_or(float value, float fallback) {
-    return std::isfinite(value) ? std::clamp(value, 0.0f, 100.0f) : fallback;
+    return std::clamp(finite_or(value, fallback), 0.0f, 100.0f);
 }
 
 }  // namespace

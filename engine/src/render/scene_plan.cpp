@@ -6,6 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/finite.hpp"
+
 namespace engine::render {
 
 bool is_finite(const glm::mat4& m) {
@@ -73,12 +75,6 @@ bool intersects(const Frustum& frustum, const Aabb& box) {
     }
     return true;
 }
-
-namespace {
-float finite_or(float value, float fallback) {
-    return std::isfinite(value) ? value : fallback;
-}
-}  // namespace
 
 glm::mat4 projection_matrix(const Projection& projection, float aspect) {
     aspect = finite_or(aspect, 1.0f);

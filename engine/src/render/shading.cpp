@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/finite.hpp"
 #include "engine/render/tonemap.hpp"
 
 namespace engine::render {
 
 namespace {
-
-float finite_or(float value, float fallback) {
-    return std::isfinite(value) ? value : fallback;
-}
 
 // Light levels beyond this would overflow the half floats of the frame once exposed.
 constexpr float max_light_value = 1.0e6f;

@@ -1,0 +1,25 @@
+// Finite-value tests shared by the engine's libraries (header only, needs nothing but GLM): the
+// renderer and the collision world both refuse or replace values that are NaN or infinite.
+#pragma once
+
+#include <cmath>
+
+#include <glm/fwd.hpp>
+
+namespace engine {
+
+template <glm::length_t N, class T, glm::qualifier Q>
+[[nodiscard]] bool finite(const glm::vec<N, T, Q>& v) {
+    for (glm::length_t i = 0; i < N; ++i) {
+        if (!std::isfinite(v[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[nodiscard]] inline float finite_or(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+}  // namespace engine
