@@ -152,6 +152,8 @@ void GpuRenderer::ensure_frames(glm::ivec2 size) {
     if (!initialised_) {
         initialised_ = true;
         tonemap_program_ = gl::make_program("tonemap", fullscreen_vertex, tonemap_fragment);
+        glUseProgram(tonemap_program_.id());
+        glUniform1i(glGetUniformLocation(tonemap_program_.id(), "u_hdr"), 0);
         empty_vao_ = gl::make_vertex_array();
         scene_ = std::make_unique<ScenePass>();
         overlay_ = std::make_unique<OverlayPass>();
@@ -261,7 +263,6 @@ void GpuRenderer::tonemap() {
     glUseProgram(tonemap_program_.id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr_color_.id());
-    glUniform1i(glGetUniformLocation(tonemap_program_.id(), "u_hdr"), 0);
     glBindVertexArray(empty_vao_.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

@@ -80,6 +80,9 @@ struct Batch {
 
 struct OverlayPass::State {
     gl::Program program = gl::make_program("overlay", overlay_vertex, overlay_fragment);
+    GLint logical_size = glGetUniformLocation(program.id(), "u_logical_size");
+    GLint scale = glGetUniformLocation(program.id(), "u_scale");
+    GLint mode = glGetUniformLocation(program.id(), "u_mode");
     gl::VertexArray vao = gl::make_vertex_array();
     gl::Buffer vbo = gl::make_buffer();
     std::vector<Vertex> vertices;
@@ -87,6 +90,8 @@ struct OverlayPass::State {
 };
 
 OverlayPass::OverlayPass() : state_(std::make_unique<State>()) {
+    glUseProgram(state_->program.id());
+    glUniform1i(glGetUniformLocation(state_->program.id(), "u_texture"), 0);
     glBindVertexArray(state_->vao.id());
     glBindBuffer(GL_ARRAY_BUFFER, state_->vbo.id());
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
@@ -165,11 +170,8 @@ void OverlayPass::draw(ecs::World& world, glm::ivec2 physical_size, glm::vec2 lo
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(s.program.id());
     const float scale = static_cast<float>(physical_size.x) / logical_size.x;
-    glUniform2f(glGetUniformLocation(s.program.id(), "u_logical_size"), logical_size.x,
-                logical_size.y);
-    glUniform1f(glGetUniformLocation(s.program.id(), "u_scale"), scale);
-    glUniform1i(glGetUniformLocation(s.program.id(), "u_texture"), 0);
-    const GLint mode_location = glGetUniformLocation(s.program.id(), "u_mode");
+    glUniform2f(s.logical_size, logical_size.x, logical_size.y);
+    glUniform1f(s.scale, scale);
     glBindVertexArray(s.vao.id());
     glBindBuffer(GL_ARRAY_BUFFER, s.vbo.id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(Vertex)),
@@ -190,7 +192,7 @@ void OverlayPass::draw(ecs::World& world, glm::ivec2 physical_size, glm::vec2 lo
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glUniform1i(mode_location, b.mode);
+        glUniform1i(s.mode, b.mode);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
