@@ -1,6 +1,7 @@
 #include "gpu_renderer.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -9,6 +10,7 @@
 #include "engine/render/tonemap.hpp"
 #include "engine/render/transform.hpp"
 #include "scene_plan.hpp"
+#include "shader_snippets.hpp"
 
 namespace engine::render {
 
@@ -24,21 +26,17 @@ void main() {
 )";
 
 // The filmic curve of tonemap.cpp on linear light, then sRGB encoding.
-const char* tonemap_fragment = R"(
+std::string tonemap_fragment() {
+    return shaders::filmic() + shaders::to_srgb + R"(
 in vec2 v_uv;
 out vec4 frag;
 uniform sampler2D u_hdr;
-vec3 filmic(vec3 x) {
-    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
-}
-vec3 to_srgb(vec3 c) {
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
-}
 void main() {
     vec3 hdr = max(texture(u_hdr, v_uv).rgb, vec3(0.0));
     frag = vec4(to_srgb(filmic(hdr)), 1.0);
 }
 )";
+}
 
 }  // namespace
 
@@ -151,7 +149,7 @@ GpuRenderer::~GpuRenderer() = default;
 void GpuRenderer::ensure_frames(glm::ivec2 size) {
     if (!initialised_) {
         initialised_ = true;
-        tonemap_program_ = gl::make_program("tonemap", fullscreen_vertex, tonemap_fragment);
+        tonemap_program_ = gl::make_program("tonemap", fullscreen_vertex, tonemap_fragment());
         glUseProgram(tonemap_program_.id());
         glUniform1i(glGetUniformLocation(tonemap_program_.id(), "u_hdr"), 0);
         empty_vao_ = gl::make_vertex_array();

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "engine/render/overlay.hpp"
 #include "gpu_renderer.hpp"
+#include "shader_snippets.hpp"
 
 namespace engine::render {
 
@@ -39,9 +41,6 @@ uniform int u_mode;    // 0 solid, 1 coverage texture, 2 colour texture
 uniform sampler2D u_texture;
 uniform float u_scale; // physical pixels per logical pixel
 out vec4 frag;
-vec3 to_srgb(vec3 c) {
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
-}
 void main() {
     vec4 color = v_color;
     float radius = v_shape.z;
@@ -79,7 +78,8 @@ struct Batch {
 }  // namespace
 
 struct OverlayPass::State {
-    gl::Program program = gl::make_program("overlay", overlay_vertex, overlay_fragment);
+    gl::Program program = gl::make_program("overlay", overlay_vertex,
+                                           std::string(shaders::to_srgb) + overlay_fragment);
     GLint logical_size = glGetUniformLocation(program.id(), "u_logical_size");
     GLint scale = glGetUniformLocation(program.id(), "u_scale");
     GLint mode = glGetUniformLocation(program.id(), "u_mode");

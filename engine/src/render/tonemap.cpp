@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filmic.hpp"
+
 namespace engine::render {
 
 namespace {
 
-// y = x (a x + b) / (x (c x + d) + e)
-constexpr float a = 2.51f;
-constexpr float b = 0.03f;
-constexpr float c = 2.43f;
-constexpr float d = 0.59f;
-constexpr float e = 0.14f;
+using filmic::a;
+using filmic::b;
+using filmic::c;
+using filmic::d;
+using filmic::e;
 
 float curve(float x) {
     x = std::max(x, 0.0f);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "engine/render/color.hpp"
 #include "engine/render/tonemap.hpp"
+#include "shader_snippets.hpp"
 
 using namespace engine::render;
 
@@ -35,5 +38,17 @@ TEST(ToneMap, InverseShowsTheGivenColourExactly) {
     for (const float bad : {-1.0f, 2.0f, std::nanf(""), INFINITY}) {
         const float scene = inverse_tone_map(glm::vec3(bad)).r;
         EXPECT_TRUE(std::isfinite(scene) && scene >= 0.0f) << bad;
+    }
+}
+
+TEST(ToneMap, TheShaderCurveIsWrittenFromTheSameConstants) {
+    EXPECT_NE(shaders::filmic().find("(x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14)"),
+              std::string::npos)
+        << shaders::filmic();
+    // Whole numbers must stay floats in GLSL.
+    const std::pair<float, const char*> literals[] = {
+        {3.0f, "3.0"}, {-0.5f, "-0.5"}, {0.14f, "0.14"}, {1e-7f, "1e-07"}, {1e20f, "1e+20"}};
+    for (const auto& [value, text] : literals) {
+        EXPECT_EQ(shaders::glsl_float(value), text);
     }
 }
