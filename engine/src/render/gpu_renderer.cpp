@@ -40,35 +40,28 @@ void main() {
 
 }  // namespace
 
-GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
-    const Image* image = images.get(handle);
-    if (image == nullptr || image->width == 0 || image->height == 0 ||
-        image->pixels.size() / image->bytes_per_pixel() / image->width < image->height) {
-        return 0;
+namespace {
+
+bool upload_texture(gl::Texture& texture, const Image& image) {
+    if (image.width == 0 || image.height == 0 ||
+        image.pixels.size() / image.bytes_per_pixel() / image.width < image.height) {
+        return false;
     }
-    Entry& entry = entries_[handle.index];
-    const std::uint64_t version = images.version(handle);
-    if (entry.texture.id() != 0 && entry.generation == handle.generation &&
-        entry.version == version) {
-        return entry.texture.id();
+    if (texture.id() == 0) {
+        texture = gl::make_texture();
     }
-    if (entry.texture.id() == 0 || entry.generation != handle.generation) {
-        entry.texture = gl::make_texture();
-    }
-    entry.generation = handle.generation;
-    entry.version = version;
-    glBindTexture(GL_TEXTURE_2D, entry.texture.id());
+    glBindTexture(GL_TEXTURE_2D, texture.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (image->format == ImageFormat::R8) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(image->width),
-                     static_cast<GLsizei>(image->height), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     image->pixels.data());
+    if (image.format == ImageFormat::R8) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(image.width),
+                     static_cast<GLsizei>(image.height), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     image.pixels.data());
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, static_cast<GLsizei>(image->width),
-                     static_cast<GLsizei>(image->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image->pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, static_cast<GLsizei>(image.width),
+                     static_cast<GLsizei>(image.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.pixels.data());
     }
-    const auto& s = image->sampler;
+    const auto& s = image.sampler;
     const GLint wrap = s.address == AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -81,13 +74,14 @@ GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
             s.min == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
-    return entry.texture.id();
+    return true;
 }
 
-void TextureCache::sweep(const Assets<Image>& images) {
-    std::erase_if(entries_, [&](const auto& entry) {
-        return images.get(Handle<Image>{entry.first, entry.second.generation}) == nullptr;
-    });
+}  // namespace
+
+GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
+    const gl::Texture* texture = cache_.get(images, handle, upload_texture);
+    return texture != nullptr ? texture->id() : 0;
 }
 
 ScreenshotSaver::ScreenshotSaver() : thread_([this] { work(); }) {}

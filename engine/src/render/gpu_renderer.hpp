@@ -10,7 +10,6 @@
 #include <mutex>
 #include <span>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -21,6 +20,7 @@
 #include "engine/render/image.hpp"
 #include "engine/window/window.hpp"
 #include "gl.hpp"
+#include "upload_cache.hpp"
 
 namespace engine::render {
 
@@ -31,16 +31,11 @@ public:
     // size needs).
     GLuint get(const Assets<Image>& images, Handle<Image> handle);
     // Frees the textures of images that left their store.
-    void sweep(const Assets<Image>& images);
-    void clear() { entries_.clear(); }
+    void sweep(const Assets<Image>& images) { cache_.sweep(images); }
+    void clear() { cache_.clear(); }
 
 private:
-    struct Entry {
-        std::uint32_t generation = 0;
-        std::uint64_t version = 0;
-        gl::Texture texture;
-    };
-    std::unordered_map<std::uint32_t, Entry> entries_;
+    UploadCache<Image, gl::Texture> cache_;
 };
 
 // What one camera sees, for the passes that draw the scene.

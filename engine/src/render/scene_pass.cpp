@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -102,8 +101,6 @@ SceneProgram make_scene_program(unsigned variant) {
 }
 
 struct GpuMesh {
-    std::uint32_t generation = 0;
-    std::uint64_t version = 0;
     gl::VertexArray vertex_array;
     gl::Buffer vertices;
     gl::Buffer indices;
@@ -111,7 +108,7 @@ struct GpuMesh {
     Aabb bounds;
 };
 
-void upload(GpuMesh& gpu, const Mesh& mesh) {
+bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
     const MeshData data = build_mesh_data(mesh);
     if (gpu.vertex_array.id() == 0) {
         gpu.vertex_array = gl::make_vertex_array();
@@ -142,6 +139,7 @@ void upload(GpuMesh& gpu, const Mesh& mesh) {
     glBindVertexArray(0);
     gpu.index_count = static_cast<GLsizei>(data.indices.size());
     gpu.bounds = data.bounds;
+    return true;
 }
 
 struct Drawable {
@@ -180,7 +178,7 @@ float bias_or(float value, float fallback) {
 struct ScenePass::State {
     std::array<std::optional<SceneProgram>, variant_count> programs;
     gl::Texture white;
-    std::unordered_map<std::uint32_t, GpuMesh> meshes;
+    UploadCache<Mesh, GpuMesh> meshes;
     std::vector<Drawable> drawables;
     std::vector<DrawKey> keys;
     std::vector<std::uint32_t> order;
@@ -201,29 +199,6 @@ struct ScenePass::State {
             slot.emplace(make_scene_program(variant));
         }
         return *slot;
-    }
-
-    const GpuMesh* mesh(const Assets<Mesh>& store, Handle<Mesh> handle) {
-        const Mesh* mesh = store.get(handle);
-        if (mesh == nullptr) {
-            return nullptr;
-        }
-        GpuMesh& gpu = meshes[handle.index];
-        const std::uint64_t version = store.version(handle);
-        if (gpu.vertex_array.id() == 0 || gpu.generation != handle.generation ||
-            gpu.version != version) {
-            gpu.generation = handle.generation;
-            gpu.version = version;
-            upload(gpu, *mesh);
-        }
-        return &gpu;
-    }
-
-    // Frees the buffers of meshes that left their store.
-    void sweep_meshes(const Assets<Mesh>& store) {
-        std::erase_if(meshes, [&](const auto& entry) {
-            return store.get(Handle<Mesh>{entry.first, entry.second.generation}) == nullptr;
-        });
     }
 
     void gather_lights(ecs::World& world);
@@ -271,14 +246,14 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
     if (mesh_store == nullptr || materials == nullptr) {
         return;
     }
-    sweep_meshes(*mesh_store);
+    meshes.sweep(*mesh_store);
     for (auto [e, mesh3d, material3d, global] :
          world.view<Mesh3d, MeshMaterial3d, GlobalTransform>()) {
         const StandardMaterial* material = materials->get(material3d.material);
         if (material == nullptr || !is_finite(global.matrix)) {
             continue;
         }
-        const GpuMesh* gpu = mesh(*mesh_store, mesh3d.mesh);
+        const GpuMesh* gpu = meshes.get(*mesh_store, mesh3d.mesh, upload_mesh);
         if (gpu == nullptr || gpu->index_count == 0) {
             continue;
         }

@@ -53,11 +53,15 @@ public:
         slots_[h.index].value = T{};
         ++slots_[h.index].generation;
         free_.push_back(h.index);
+        ++removals_;
     }
     [[nodiscard]] std::uint64_t version(Handle<T> h) const {
         return valid(h) ? slots_[h.index].version : 0;
     }
     [[nodiscard]] std::size_t size() const { return slots_.size() - free_.size(); }
+    // Removals over the store's life: a cache of uploaded copies need only look for assets
+    // that left when this has moved.
+    [[nodiscard]] std::uint64_t removals() const { return removals_; }
 
 private:
     struct Slot {
@@ -72,6 +76,7 @@ private:
     }
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
+    std::uint64_t removals_ = 0;
 };
 
 }  // namespace engine::render
