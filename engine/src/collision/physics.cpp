@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "engine/render/render_plugin.hpp"
 #include "engine/render/transform.hpp"
 
 namespace engine::collision {
@@ -59,10 +60,13 @@ void sync_colliders(ecs::World& world) {
 
 void PhysicsPlugin::build(app::App& app) const {
     app.init_resource<Physics>();
-    // Registered after the renderer's transform propagation, which runs first in PostUpdate.
+    // Colliders are placed from world transforms, so they follow the propagation set wherever
+    // RenderPlugin configures it, before or after this plugin.
     app.add_systems(
         app::Stage::PostUpdate,
-        app::system([](app::SystemContext& ctx) { sync_colliders(ctx.world); }, "sync_colliders"));
+        app::chain(app::set(render::RenderSet::PropagateTransforms),
+                   app::system([](app::SystemContext& ctx) { sync_colliders(ctx.world); },
+                               "sync_colliders")));
 }
 
 }  // namespace engine::collision

@@ -39,3 +39,20 @@ TEST(Physics, CollidersFollowTheirEntities) {
     EXPECT_EQ(w.resource<Physics>()->world.size(), 0u);
     EXPECT_TRUE(w.resource<Physics>()->colliders.empty());
 }
+
+TEST(Physics, CollidersAreSyncedAfterTransformsWhicheverPluginComesFirst) {
+    for (const bool physics_first : {true, false}) {
+        engine::app::App app;
+        if (physics_first) {
+            app.add_plugin(PhysicsPlugin{});
+        }
+        app.add_plugin(engine::render::RenderPlugin{});
+        if (!physics_first) {
+            app.add_plugin(PhysicsPlugin{});
+        }
+        app.world().spawn_with(Transform::from_translation({0, 1, 0}), BoxCollider{});
+        app.update(0);
+        EXPECT_EQ(app.world().resource<Physics>()->world.size(), 1u)
+            << (physics_first ? "physics first" : "render first");
+    }
+}

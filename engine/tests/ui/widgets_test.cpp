@@ -7,6 +7,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/render/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -338,4 +339,26 @@ TEST(Drawing, HeadlessAppWithRendererDrawsAClickedButton) {
     ui.frame();
     EXPECT_EQ(ui.activations(), std::vector<Entity>{button});
     EXPECT_EQ(ui.quads().size(), 4u);  // two backgrounds, two glyphs
+}
+
+TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
+    for (const bool ui_first : {true, false}) {
+        app::App app;
+        app.add_plugin(window::HeadlessWindowPlugin{});
+        if (ui_first) {
+            app.add_plugin(UiToolkitPlugin{});
+        }
+        app.add_plugin(render::RenderPlugin{});
+        if (!ui_first) {
+            app.add_plugin(UiToolkitPlugin{});
+        }
+        const Entity placed = app.world().spawn_with(render::Transform{});
+        bool placed_before_layout = false;
+        app.add_systems(app::Stage::PostUpdate,
+                        app::system([&](app::SystemContext& ctx) {
+                            placed_before_layout = ctx.world.has<render::GlobalTransform>(placed);
+                        }).in_set(UiSet::Layout));
+        app.update(0);
+        EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "render first");
+    }
 }

@@ -13,8 +13,9 @@ struct RenderPlugin {
     void build(app::App& app) const;
 };
 
-// PostUpdate system set in which transforms are propagated; later PostUpdate work that needs
-// world positions (collider sync, UI) is ordered after it by registration.
+// PostUpdate system set in which transforms are propagated. PostUpdate work that needs world
+// positions orders itself after it with chain(set(RenderSet::PropagateTransforms), ...), which
+// holds whether that work's plugin is added before or after RenderPlugin.
 enum class RenderSet { PropagateTransforms };
 
 }  // namespace engine::render
