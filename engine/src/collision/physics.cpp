@@ -1,5 +1,7 @@
 #include "engine/collision/physics.hpp"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -12,12 +14,12 @@ namespace engine::collision {
 
 namespace {
 
-Box placed_box(const BoxCollider& collider, const glm::mat4& m) {
+Box placed_box(glm::vec3 half_extents, const glm::mat4& m) {
     const glm::vec3 axes[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
     const glm::vec3 scale{glm::length(axes[0]), glm::length(axes[1]), glm::length(axes[2])};
     Box box;
     box.center = glm::vec3(m[3]);
-    box.half_extents = collider.half_extents * scale;
+    box.half_extents = half_extents * scale;
     if (scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f) {
         box.rotation =
             glm::quat_cast(glm::mat3(axes[0] / scale.x, axes[1] / scale.y, axes[2] / scale.z));
@@ -29,32 +31,54 @@ bool same_box(const Box& a, const Box& b) {
     return a.center == b.center && a.rotation == b.rotation && a.half_extents == b.half_extents;
 }
 
+// Bitwise, so a transform holding NaN counts as unchanged rather than as moved every frame.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
 
 void sync_colliders(ecs::World& world) {
-    auto* physics = world.resource_mut<Physics>();
-    if (physics == nullptr) {
+    // Look before writing: write access would mark Physics changed in every frame.
+    const Physics* seen = world.resource<Physics>();
+    if (seen == nullptr) {
         return;
     }
     std::vector<ecs::Entity> gone;
-    for (const auto& [entity, id] : physics->colliders) {
+    for (const auto& [entity, id] : seen->colliders) {
         if (!world.has<BoxCollider>(entity) || !world.has<render::GlobalTransform>(entity)) {
             gone.push_back(entity);
         }
     }
-    for (ecs::Entity e : gone) {
-        physics->world.remove(physics->colliders[e]);
-        physics->colliders.erase(e);
-    }
+    std::vector<std::pair<ecs::Entity, ColliderSource>> placed;
     for (auto [entity, collider, global] : world.view<BoxCollider, render::GlobalTransform>()) {
-        const Box box = placed_box(collider, global.matrix);
-        auto it = physics->colliders.find(entity);
-        if (it == physics->colliders.end()) {
-            physics->colliders.emplace(entity, physics->world.add_box(box));
-        } else if (const auto current = physics->world.box(it->second);
-                   !current || !same_box(*current, box)) {
-            physics->world.set_box(it->second, box);
+        const auto it = seen->sources.find(entity);
+        if (it == seen->sources.end() || !same_bits(it->second.matrix, global.matrix) ||
+            !same_bits(it->second.half_extents, collider.half_extents)) {
+            placed.emplace_back(entity, ColliderSource{global.matrix, collider.half_extents});
         }
+    }
+    if (gone.empty() && placed.empty()) {
+        return;
+    }
+
+    Physics& physics = *world.resource_mut<Physics>();
+    for (ecs::Entity e : gone) {
+        physics.world.remove(physics.colliders[e]);
+        physics.colliders.erase(e);
+        physics.sources.erase(e);
+    }
+    for (const auto& [entity, source] : placed) {
+        const Box box = placed_box(source.half_extents, source.matrix);
+        auto it = physics.colliders.find(entity);
+        if (it == physics.colliders.end()) {
+            physics.colliders.emplace(entity, physics.world.add_box(box));
+        } else if (const auto current = physics.world.box(it->second);
+                   !current || !same_box(*current, box)) {
+            physics.world.set_box(it->second, box);
+        }
+        physics.sources[entity] = source;
     }
 }
 

@@ -56,3 +56,22 @@ TEST(Physics, CollidersAreSyncedAfterTransformsWhicheverPluginComesFirst) {
             << (physics_first ? "physics first" : "render first");
     }
 }
+
+TEST(Physics, OnlyAChangedColliderMarksThePhysicsResourceChanged) {
+    engine::app::App app;
+    app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(PhysicsPlugin{});
+    auto& w = app.world();
+    const auto box = w.spawn_with(Transform::from_translation({0, 1, 0}), BoxCollider{});
+    app.update(0);
+    const auto synced = w.resource_changed_tick<Physics>();
+
+    app.update(16'666'666);
+    EXPECT_EQ(w.resource_changed_tick<Physics>(), synced) << "nothing moved";
+
+    w.get<BoxCollider>(box)->half_extents = {2, 0.5f, 0.5f};
+    app.update(16'666'666);
+    EXPECT_GT(w.resource_changed_tick<Physics>(), synced);
+    const Physics& physics = *w.resource<Physics>();
+    EXPECT_EQ(physics.world.box(physics.colliders.at(box))->half_extents, glm::vec3(2, 0.5f, 0.5f));
+}

@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/app/app.hpp"
@@ -18,13 +19,22 @@ struct BoxCollider {
     glm::vec3 half_extents{0.5f};
 };
 
+// What a collider was last placed from.
+struct ColliderSource {
+    glm::mat4 matrix{1.0f};
+    glm::vec3 half_extents{0.0f};
+};
+
 // Resource: the world every query sees.
 struct Physics {
     CollisionWorld world;
     std::unordered_map<ecs::Entity, ColliderId> colliders;
+    std::unordered_map<ecs::Entity, ColliderSource> sources;
 };
 
-// Adds, moves and removes boxes so the world matches the BoxCollider entities.
+// Adds, moves and removes boxes so the world matches the BoxCollider entities. Takes write
+// access to Physics (marking it changed) only in a frame in which a collider came, went, moved
+// or changed its half extents.
 void sync_colliders(ecs::World& world);
 
 struct PhysicsPlugin {
