@@ -34,7 +34,11 @@ bool contains(const Rect& r, glm::vec2 p) {
     return p.x >= r.min.x && p.x < r.max.x && p.y >= r.min.y && p.y < r.max.y;
 }
 
-// The topmost button or text input under the pointer.
+bool interactive(const ecs::World& w, ecs::Entity e) {
+    return w.has<Button>(e) || w.has<TextInput>(e) || w.has<TabIndex>(e);
+}
+
+// The topmost button, text input or focusable node under the pointer.
 std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer) {
     const auto* stack = w.resource<UiStack>();
     if (!pointer || stack == nullptr) {
@@ -42,7 +46,7 @@ std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer)
     }
     for (auto it = stack->entities.rbegin(); it != stack->entities.rend(); ++it) {
         const ComputedNode* node = w.get<ComputedNode>(*it);
-        if (node != nullptr && w.alive(*it) && (w.has<Button>(*it) || w.has<TextInput>(*it)) &&
+        if (node != nullptr && w.alive(*it) && interactive(w, *it) &&
             contains(node->rect, *pointer)) {
             return *it;
         }
@@ -50,7 +54,8 @@ std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer)
     return std::nullopt;
 }
 
-// The focused entity, when it is still alive.
+// The focused entity, when it is still alive and was displayed at the last layout. A hidden
+// one keeps the focus, unused, so it takes typing again once it is shown.
 std::optional<ecs::Entity> focused(ecs::World& w) {
     const auto* focus = w.resource<InputFocus>();
     if (focus == nullptr || !focus->entity) {
@@ -58,6 +63,11 @@ std::optional<ecs::Entity> focused(ecs::World& w) {
     }
     if (!w.alive(*focus->entity)) {
         w.resource_mut<InputFocus>()->clear();
+        return std::nullopt;
+    }
+    const auto* stack = w.resource<UiStack>();
+    if (stack == nullptr || std::find(stack->entities.begin(), stack->entities.end(),
+                                      *focus->entity) == stack->entities.end()) {
         return std::nullopt;
     }
     return focus->entity;

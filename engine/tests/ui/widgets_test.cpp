@@ -238,6 +238,44 @@ TEST(TextInputFocus, ClickTabAndTypeEditTheFocusedInput) {
     EXPECT_EQ(focus(), std::nullopt) << "a despawned focus counts as none";
 }
 
+TEST(TextInputFocus, AHiddenFocusedInputTakesNoTyping) {
+    for (const bool hide_parent : {false, true}) {
+        SCOPED_TRACE(hide_parent ? "parent hidden" : "input hidden");
+        UiApp ui;
+        const Entity panel = ui.world().spawn_with(Node{});
+        const Entity input =
+            ui.world().spawn_with(Node{.width = px(200), .height = px(30)}, TextInput{});
+        ui.world().set_parent(input, panel);
+        ui.world().resource_mut<InputFocus>()->set(input);
+        ui.frame();
+        ui.type("a");
+        ui.frame();
+        const Entity hidden = hide_parent ? panel : input;
+        ui.world().get<Node>(hidden)->display = Display::None;
+        ui.frame();
+        ui.type("b");
+        ui.frame();
+        EXPECT_EQ(ui.world().get<TextInput>(input)->value, "a");
+        ui.world().get<Node>(hidden)->display = Display::Flex;
+        ui.frame();
+        ui.type("c");
+        ui.frame();
+        EXPECT_EQ(ui.world().get<TextInput>(input)->value, "ac") << "shown again, still focused";
+    }
+}
+
+TEST(TextInputFocus, AClickFocusesANodeWithATabIndex) {
+    UiApp ui;
+    const Entity focusable = ui.spawn_at(0, 0, 100, 40);
+    ui.world().insert(focusable, TabIndex{-1});
+    ui.frame();
+    ui.move_to({50, 20});
+    ui.mouse(true);
+    ui.mouse(false);
+    ui.frame();
+    EXPECT_EQ(ui.world().resource<InputFocus>()->entity, focusable);
+}
+
 TEST(TextInputFocus, AClickPlacesTheCaretAndTheTextScrollsAndClips) {
     UiApp ui;
     const Entity e = ui.spawn_at(0, 0, 60, 30);

@@ -18,7 +18,8 @@ struct Button {};
 
 enum class Interaction : std::uint8_t { None, Hovered, Pressed };
 
-// The pointer is over the button (it is the topmost button or text input under the pointer).
+// The pointer is over the button (it is the topmost button, text input or focusable node under
+// the pointer).
 struct Hovered {
     bool value = false;
 };
@@ -37,8 +38,9 @@ inline void activate(ecs::Commands& commands, ecs::Entity button) {
 
 // The entity that receives typing, or none. Code may set it; a left click moves it to the
 // clicked text input or focusable node, or clears it when the click lands on anything else;
-// Tab and Shift+Tab move it along the tab order. A focus on a despawned or hidden entity
-// counts as none.
+// Tab and Shift+Tab move it along the tab order. A focus on a despawned entity, or on one
+// that was not displayed at the last layout (Display::None on it or an ancestor), counts as
+// none.
 struct InputFocus {
     std::optional<ecs::Entity> entity;
     void set(ecs::Entity e) { entity = e; }
