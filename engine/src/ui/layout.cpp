@@ -1,6 +1,7 @@
 #include "engine/ui/layout.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace engine::ui {
@@ -64,6 +65,7 @@ struct FlexItem {
     float main = 0.0f;
     float cross = 0.0f;
     Opt cross_fixed;
+    bool frozen = false;  // shrinking stopped at zero
 };
 
 // The space a container offers its items: its content box, each axis definite or not, and an
@@ -72,11 +74,13 @@ struct Space {
     Opt width;
     Opt height;
     float max_width = unbounded;
+    friend bool operator==(const Space&, const Space&) = default;
 };
 
 class Layout {
 public:
-    Layout(const LayoutTree& tree, std::vector<LayoutBox>& out) : tree_(tree), out_(out) {}
+    Layout(const LayoutTree& tree, std::vector<LayoutBox>& out)
+        : tree_(tree), out_(out), measured_(tree.items.size()) {}
 
     // The border-box size of item i from its style and content. `fixed` sizes override the
     // style; `cb` is the containing content box for percentages; text wraps at `max_width`.
@@ -91,15 +95,13 @@ public:
         }
         const Sides pad = sides(n.padding, cb_width);
         const float inner_max = std::max(0.0f, (w ? *w : max_width) - pad.horizontal());
-        glm::vec2 content{0.0f};
-        if (item.measure) {
-            content = item.measure(inner_max);
-        } else {
-            const Space inner{w ? Opt(std::max(0.0f, *w - pad.horizontal())) : std::nullopt,
-                              h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt,
-                              inner_max};
-            content = content_size(i, inner);
-        }
+        // A leaf's content depends on its width bound alone.
+        const Space inner =
+            item.measure
+                ? Space{std::nullopt, std::nullopt, inner_max}
+                : Space{w ? Opt(std::max(0.0f, *w - pad.horizontal())) : std::nullopt,
+                        h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt, inner_max};
+        const glm::vec2 content = content_in(i, inner);
         return {w ? *w : std::max(0.0f, content.x) + pad.horizontal(),
                 h ? *h : std::max(0.0f, content.y) + pad.vertical()};
     }
@@ -137,10 +139,46 @@ public:
     }
 
 private:
+    // Every level of nesting asks its children for their sizes under several constraints, and
+    // they ask theirs in turn: without remembering the answers the work would double with each
+    // level. Content depends only on the item and the space it is offered.
+    glm::vec2 content_in(std::size_t i, const Space& inner) {
+        auto& known = measured_[i];
+        for (const auto& [space, content] : known) {
+            if (space == inner) {
+                return content;
+            }
+        }
+        const glm::vec2 content = tree_.items[i].measure ? tree_.items[i].measure(inner.max_width)
+                                                         : content_size(i, inner);
+        known.emplace_back(inner, content);
+        return content;
+    }
+
+    // The flex item lists of the calls in progress, one per nesting level, kept for reuse.
+    class ScratchItems {
+    public:
+        explicit ScratchItems(Layout& layout) : layout_(layout) {
+            if (layout_.depth_ == layout_.scratch_.size()) {
+                layout_.scratch_.emplace_back();
+            }
+            items_ = &layout_.scratch_[layout_.depth_++];
+        }
+        ScratchItems(const ScratchItems&) = delete;
+        ScratchItems& operator=(const ScratchItems&) = delete;
+        ~ScratchItems() { --layout_.depth_; }
+        std::vector<FlexItem>& operator*() { return *items_; }
+
+    private:
+        Layout& layout_;
+        std::vector<FlexItem>* items_;
+    };
+
     glm::vec2 content_size(std::size_t i, const Space& inner) {
         const Node& n = tree_.items[i].style;
         const bool row = n.flex_direction == FlexDirection::Row;
-        std::vector<FlexItem> items;
+        ScratchItems scratch(*this);
+        std::vector<FlexItem>& items = *scratch;
         const float gap = resolve_items(i, inner, items);
         float main = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
         float cross = 0.0f;
@@ -239,33 +277,31 @@ private:
         // Shrink in proportion to shrink factor times base size; an item that would go below
         // zero stops at zero and the rest is shared again among the others.
         float remaining = -free;
-        std::vector<bool> frozen(items.size(), false);
         while (remaining > 0.0f) {
             float weight = 0.0f;
-            for (std::size_t k = 0; k < items.size(); ++k) {
-                if (!frozen[k]) {
-                    weight += tree_.items[items[k].index].style.flex_shrink * items[k].base;
+            for (const FlexItem& it : items) {
+                if (!it.frozen) {
+                    weight += tree_.items[it.index].style.flex_shrink * it.base;
                 }
             }
             if (weight <= 0.0f) {
                 return;
             }
             bool clamped = false;
-            for (std::size_t k = 0; k < items.size(); ++k) {
-                const float share =
-                    tree_.items[items[k].index].style.flex_shrink * items[k].base / weight;
-                if (!frozen[k] && share > 0.0f && remaining * share >= items[k].main) {
-                    remaining -= items[k].main;
-                    items[k].main = 0.0f;
-                    frozen[k] = true;
+            for (FlexItem& it : items) {
+                const float share = tree_.items[it.index].style.flex_shrink * it.base / weight;
+                if (!it.frozen && share > 0.0f && remaining * share >= it.main) {
+                    remaining -= it.main;
+                    it.main = 0.0f;
+                    it.frozen = true;
                     clamped = true;
                 }
             }
             if (!clamped) {
-                for (std::size_t k = 0; k < items.size(); ++k) {
-                    if (!frozen[k]) {
-                        items[k].main -= remaining * tree_.items[items[k].index].style.flex_shrink *
-                                         items[k].base / weight;
+                for (FlexItem& it : items) {
+                    if (!it.frozen) {
+                        it.main -=
+                            remaining * tree_.items[it.index].style.flex_shrink * it.base / weight;
                     }
                 }
                 return;
@@ -283,8 +319,9 @@ private:
         out_[i] = LayoutBox{rect, content};
         const glm::vec2 inner = content.size();
 
-        std::vector<FlexItem> items;
-        const float gap = resolve_items(i, Space{inner.x, inner.y, inner.x}, items);
+        ScratchItems scratch(*this);
+        const std::vector<FlexItem>& items = *scratch;
+        const float gap = resolve_items(i, Space{inner.x, inner.y, inner.x}, *scratch);
         const bool row = n.flex_direction == FlexDirection::Row;
         const float main_size = row ? inner.x : inner.y;
         const float cross_size = row ? inner.y : inner.x;
@@ -365,6 +402,9 @@ private:
 
     const LayoutTree& tree_;
     std::vector<LayoutBox>& out_;
+    std::vector<std::vector<std::pair<Space, glm::vec2>>> measured_;  // per item
+    std::deque<std::vector<FlexItem>> scratch_;  // a deque: growing keeps lists in place
+    std::size_t depth_ = 0;
 };
 
 }  // namespace

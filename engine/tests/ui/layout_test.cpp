@@ -227,3 +227,30 @@ TEST(Layout, ContentBoxIsInsideThePadding) {
     const auto boxes = compute_layout(t.tree, window);
     EXPECT_EQ(boxes[0].content, r(1, 3, 98, 36));
 }
+
+TEST(Layout, MeasuringANestedChainCostsInProportionToItsDepth) {
+    // Rows and columns nested alternately, each sized by its content, with one text at the
+    // bottom: every level asks its child for sizes under several constraints.
+    const auto measures = [](int depth) {
+        Tree t;
+        std::size_t parent = t.node(Node{.padding = Edges::all(px(1))});
+        for (int level = 1; level < depth; ++level) {
+            parent = t.node(
+                Node{.flex_direction = level % 2 == 0 ? FlexDirection::Row : FlexDirection::Column,
+                     .padding = Edges::all(px(1))},
+                parent);
+        }
+        const std::size_t text = t.leaf(parent, 100, 20);
+        int calls = 0;
+        t.tree.items[text].measure = [&calls, inner = t.tree.items[text].measure](float max) {
+            ++calls;
+            return inner(max);
+        };
+        const auto boxes = compute_layout(t.tree, window);
+        EXPECT_NEAR(boxes[text].rect.size().x, 100.0f, 1e-3f) << depth;
+        return calls;
+    };
+    const int shallow = measures(10);
+    const int deep = measures(20);
+    EXPECT_LE(deep, 2 * shallow + 10) << shallow << " calls at depth 10, " << deep << " at 20";
+}
