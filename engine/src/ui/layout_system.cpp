@@ -18,8 +18,10 @@ struct Layer {
     std::size_t item = 0;
 };
 
-// Builds the flat layout tree of every node. Texts and text inputs measure through the font.
-LayoutTree build_tree(ecs::World& w, Font& font, std::vector<ecs::Entity>& entities) {
+// Builds the flat layout tree of every node. Texts and text inputs measure through the font,
+// laying out into `scratch`, which must outlive the tree.
+LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
+                      std::vector<ecs::Entity>& entities) {
     LayoutTree tree;
     std::unordered_map<ecs::Entity, std::size_t> index;
     entities.clear();
@@ -41,14 +43,14 @@ LayoutTree build_tree(ecs::World& w, Font& font, std::vector<ecs::Entity>& entit
             tree.roots.push_back(i);
         }
         if (const TextInput* input = w.get<TextInput>(e)) {
-            item.measure = [&font, input](float) {
+            item.measure = [&font, &scratch, input](float) {
                 const glm::vec2 size =
-                    measure_text(font, input->value, input->font_size, unbounded);
+                    measure_text(font, input->value, input->font_size, unbounded, scratch);
                 return glm::vec2{size.x, font.line_height() * input->font_size};
             };
         } else if (const Text* text = w.get<Text>(e)) {
-            item.measure = [&font, text](float max_width) {
-                return measure_text(font, text->value, text->font_size, max_width);
+            item.measure = [&font, &scratch, text](float max_width) {
+                return measure_text(font, text->value, text->font_size, max_width, scratch);
             };
         }
     }
@@ -68,7 +70,8 @@ void update_layout(app::SystemContext& ctx) {
     const glm::vec2 viewport = w.get<window::Window>(*window_entity)->logical_size;
 
     std::vector<ecs::Entity> entities;
-    const LayoutTree tree = build_tree(w, *font, entities);
+    TextLayout scratch;
+    const LayoutTree tree = build_tree(w, *font, scratch, entities);
     const std::vector<LayoutBox> boxes = compute_layout(tree, viewport);
 
     // Walk the displayed nodes; a node with GlobalZIndex starts a layer of its own.

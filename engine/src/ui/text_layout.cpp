@@ -92,10 +92,15 @@ void layout_text(Font& font, std::string_view text, float size, float max_width,
     out.size.y = static_cast<float>(line + 1) * out.line_height;
 }
 
+glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width,
+                       TextLayout& scratch) {
+    layout_text(font, text, size, max_width, scratch);
+    return scratch.size;
+}
+
 glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width) {
     TextLayout layout;
-    layout_text(font, text, size, max_width, layout);
-    return layout.size;
+    return measure_text(font, text, size, max_width, layout);
 }
 
 }  // namespace engine::ui

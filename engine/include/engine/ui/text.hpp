@@ -76,6 +76,9 @@ struct TextLayout {
 // after its last space (or before the glyph that does not fit, in a word too long for a line).
 // Reuses `out`'s storage.
 void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out);
+// The size layout_text gives; the second form lays out into `scratch`, reusing its storage.
 glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width);
+glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width,
+                       TextLayout& scratch);
 
 }  // namespace engine::ui
