@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "asset_release.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
@@ -25,6 +26,8 @@ void RenderPlugin::build(app::App& app) const {
                     app::system([](app::SystemContext& ctx) { propagate_transforms(ctx.world); },
                                 "propagate_transforms")
                         .in_set(RenderSet::PropagateTransforms));
+    app.add_systems(app::Stage::PostUpdate,
+                    app::system(ReleaseUnreferencedAssets{}, "release_unreferenced_assets"));
 
     // The window calls the hook with its GL context current; the renderer is made lazily on
     // the first frame and released before the context goes away.

@@ -8,7 +8,9 @@
 
 #include "engine/render/assets.hpp"
 #include "engine/render/color.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/tonemap.hpp"
 #include "engine/render/transform.hpp"
@@ -60,6 +62,57 @@ TEST(Assets, HandlesOfRemovedAssetsGoStale) {
     const auto before = store.version(b);
     *store.get_mut(b) = 3;
     EXPECT_GT(store.version(b), before);
+}
+
+TEST(Assets, OnlyOlderUnreferencedWhileReferencedAssetsAreCollected) {
+    Assets<int> store;
+    const auto owned = store.add(1);
+    const auto kept = store.add(2, AssetLifetime::WhileReferenced);
+    const auto loose = store.add(3, AssetLifetime::WhileReferenced);
+    const std::uint64_t added_before = store.adds();
+    store.add(4, AssetLifetime::WhileReferenced);  // too new
+    std::vector<Handle<int>> out;
+    store.collect_unreferenced(
+        added_before, [&](Handle<int> h) { return h == kept; }, out);
+    EXPECT_EQ(out, std::vector<Handle<int>>{loose});
+    EXPECT_NE(store.get(owned), nullptr) << "collecting removes nothing";
+}
+
+TEST(AssetRelease, WhileReferencedAssetsGoWhenNoEntityRefersToThem) {
+    engine::app::App app;
+    app.add_plugin(RenderPlugin{});
+    auto& w = app.world();
+    constexpr engine::app::Nanos frame = 16'666'666;
+    app.update(0);
+    auto& meshes = *w.resource_mut<Assets<Mesh>>();
+    auto& materials = *w.resource_mut<Assets<StandardMaterial>>();
+    auto& images = *w.resource_mut<Assets<Image>>();
+    constexpr auto temporary = AssetLifetime::WhileReferenced;
+    const auto owned = meshes.add(Mesh::plane(1.0f));
+    const auto texture = images.add(Image{}, temporary);
+    const auto material = materials.add(StandardMaterial{.base_color_texture = texture}, temporary);
+    const auto mesh = meshes.add(Mesh::plane(1.0f), temporary);
+    const auto unused = meshes.add(Mesh::plane(1.0f), temporary);
+    const auto box = w.spawn_with(Mesh3d{mesh}, MeshMaterial3d{material});
+
+    app.update(frame);
+    EXPECT_NE(meshes.get(unused), nullptr) << "spared by the first sweep after its add";
+    app.update(frame);
+    EXPECT_EQ(meshes.get(unused), nullptr);
+    EXPECT_NE(meshes.get(mesh), nullptr);
+    EXPECT_NE(materials.get(material), nullptr);
+    EXPECT_NE(images.get(texture), nullptr) << "held by a material in use";
+
+    const auto untouched = w.resource_changed_tick<Assets<Mesh>>();
+    app.update(frame);
+    EXPECT_EQ(w.resource_changed_tick<Assets<Mesh>>(), untouched) << "nothing to release";
+
+    w.despawn(box);
+    app.update(frame);
+    EXPECT_EQ(meshes.get(mesh), nullptr);
+    EXPECT_EQ(materials.get(material), nullptr);
+    EXPECT_EQ(images.get(texture), nullptr) << "its material went in the same sweep";
+    EXPECT_NE(meshes.get(owned), nullptr) << "owned by its caller";
 }
 
 TEST(Transform, PropagatesThroughTheHierarchy) {
