@@ -107,7 +107,9 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
                              const harrowfen_shared::MapLayout& layout,
                              const std::function<void(engine::ecs::EntityCommands&)>& mark) {
     using engine::collision::BoxCollider;
-    const Handle<Image> grid = stores.images.add(grid_texture());
+    // The scene's assets go with the last entity that uses them.
+    constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
+    const Handle<Image> grid = stores.images.add(grid_texture(), temporary);
     std::map<MapBoxKind, Handle<StandardMaterial>> kind_materials;
     const bool size_ok = std::isfinite(layout.size) && layout.size > 0.0f;
     const float s = size_ok ? layout.size : 0.0f;
@@ -116,12 +118,14 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
     }
 
     if (layout.kind == MapKind::Raid && size_ok) {
-        auto ground = commands.spawn(
-            Mesh3d{stores.meshes.add(Mesh::plane(s))},
-            MeshMaterial3d{stores.materials.add(StandardMaterial{
-                .base_color = Color::srgb(0.30f, 0.35f, 0.24f), .perceptual_roughness = 1.0f})},
-            Transform::from_translation({s / 2.0f, 0.0f, s / 2.0f}),
-            BoxCollider{{s / 2.0f, 0.01f, s / 2.0f}});
+        auto ground =
+            commands.spawn(Mesh3d{stores.meshes.add(Mesh::plane(s), temporary)},
+                           MeshMaterial3d{stores.materials.add(
+                               StandardMaterial{.base_color = Color::srgb(0.30f, 0.35f, 0.24f),
+                                                .perceptual_roughness = 1.0f},
+                               temporary)},
+                           Transform::from_translation({s / 2.0f, 0.0f, s / 2.0f}),
+                           BoxCollider{{s / 2.0f, 0.01f, s / 2.0f}});
         mark(ground);
     }
 
@@ -142,7 +146,8 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
                 material.base_color_texture = grid;
                 material.perceptual_roughness = 0.85f;
             }
-            cached = kind_materials.emplace(b.kind, stores.materials.add(material)).first;
+            cached =
+                kind_materials.emplace(b.kind, stores.materials.add(material, temporary)).first;
         }
         const BoxPlacement placed = place_box(b);
         const glm::vec3 half = placed.half_extents;
@@ -150,7 +155,7 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
             textured(b.kind) ? box_mesh_with_face_uvs(half * 2.0f) : Mesh::cuboid(half);
         Transform transform = Transform::from_translation(placed.center);
         transform.rotation = placed.rotation;
-        auto entity = commands.spawn(Mesh3d{stores.meshes.add(mesh)},
+        auto entity = commands.spawn(Mesh3d{stores.meshes.add(mesh, temporary)},
                                      MeshMaterial3d{cached->second}, transform);
         mark(entity);
         if (solid(b.kind)) {
@@ -159,9 +164,9 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
     }
 
     const glm::vec3 container_half{0.45f, 0.45f, 0.30f};
-    const Handle<Mesh> container_mesh = stores.meshes.add(Mesh::cuboid(container_half));
-    const Handle<StandardMaterial> container_material =
-        stores.materials.add(StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)});
+    const Handle<Mesh> container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary);
+    const Handle<StandardMaterial> container_material = stores.materials.add(
+        StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)}, temporary);
     for (const auto& c : layout.loot_containers) {
         if (!finite({c.x, c.z})) {
             log()->warn("loot container {} skipped: position ({}, {})", c.container_id, c.x, c.z);
@@ -177,7 +182,8 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
         stores.materials.add(StandardMaterial{.base_color = Color::srgb(0.49f, 1.00f, 0.61f, 0.35f),
                                               .emissive = Color::linear_rgb(0.2f, 0.8f, 0.3f),
                                               .alpha_mode = AlphaMode::Blend,
-                                              .unlit = true});
+                                              .unlit = true},
+                             temporary);
     for (const auto& z : layout.extraction_zones) {
         if (!finite({z.x, z.z, z.size_x, z.size_z}) || z.size_x <= 0.0f || z.size_z <= 0.0f) {
             log()->warn("extraction zone \"{}\" skipped: position ({}, {}), size ({}, {})", z.name,
@@ -185,7 +191,8 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
             continue;
         }
         auto entity = commands.spawn(
-            Mesh3d{stores.meshes.add(Mesh::cuboid({z.size_x / 2.0f, 1.25f, z.size_z / 2.0f}))},
+            Mesh3d{stores.meshes.add(Mesh::cuboid({z.size_x / 2.0f, 1.25f, z.size_z / 2.0f}),
+                                     temporary)},
             MeshMaterial3d{zone_material}, Transform::from_translation({z.x, 1.25f, z.z}));
         mark(entity);
     }

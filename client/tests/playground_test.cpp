@@ -2,9 +2,15 @@
 // the read-outs and the reset.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "cameras.hpp"
 #include "client_app.hpp"
+#include "engine/render/assets.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
@@ -88,6 +94,29 @@ TEST(Playground, EnteringBuildsTheCourseAndLeavingTakesItAllAway) {
     p.run(2);
     EXPECT_EQ(w.count<movement::Character>(), 1u);
     EXPECT_FLOAT_EQ(p.fog(), 0.006f);
+}
+
+TEST(Playground, EnteringAndLeavingTwiceLeavesTheAssetStoresAsTheyWere) {
+    PlaygroundClient p;
+    auto& w = p.world();
+    const auto sizes = [&w] {
+        return std::array<std::size_t, 3>{
+            w.resource<engine::render::Assets<engine::render::Mesh>>()->size(),
+            w.resource<engine::render::Assets<engine::render::StandardMaterial>>()->size(),
+            w.resource<engine::render::Assets<engine::render::Image>>()->size()};
+    };
+    const auto go_to = [&p, &w](session::Screen screen) {
+        engine::app::request_state(w, screen);
+        p.run(2);
+    };
+    go_to(session::Screen::Login);
+    const auto outside = sizes();
+    for (int round = 1; round <= 2; ++round) {
+        go_to(session::Screen::Playground);
+        EXPECT_GT(sizes()[0], outside[0] + 50) << "the course and the hands, round " << round;
+        go_to(session::Screen::Login);
+        EXPECT_EQ(sizes(), outside) << "round " << round;
+    }
 }
 
 TEST(Playground, ReadOuts) {

@@ -78,9 +78,12 @@ void spawn_hands_rig(engine::app::SystemContext& ctx) {
     }
     auto& meshes = *w.resource_mut<Assets<Mesh>>();
     auto& materials = *w.resource_mut<Assets<StandardMaterial>>();
+    // The rig's assets go with the rig.
+    constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
     auto material = [&materials](float r, float g, float b) {
         return materials.add(
-            StandardMaterial{.base_color = Color::srgb(r, g, b), .perceptual_roughness = 0.8f});
+            StandardMaterial{.base_color = Color::srgb(r, g, b), .perceptual_roughness = 0.8f},
+            temporary);
     };
     const Handle<StandardMaterial> glove = material(0.34f, 0.32f, 0.29f);
     const Handle<StandardMaterial> cuff = material(0.12f, 0.12f, 0.11f);
@@ -98,8 +101,8 @@ void spawn_hands_rig(engine::app::SystemContext& ctx) {
             const Handle<StandardMaterial> m = part.material == Part::Glove  ? glove
                                                : part.material == Part::Cuff ? cuff
                                                                              : sleeve;
-            hand.spawn_child(Mesh3d{meshes.add(Mesh::cuboid(part.size * 0.5f))}, MeshMaterial3d{m},
-                             t, RenderLayers::layer(1));
+            hand.spawn_child(Mesh3d{meshes.add(Mesh::cuboid(part.size * 0.5f), temporary)},
+                             MeshMaterial3d{m}, t, RenderLayers::layer(1));
         }
     }
 }
