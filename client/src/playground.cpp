@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cameras.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/transform.hpp"
 #include "engine/ui/node.hpp"
@@ -226,7 +227,7 @@ void reset_player_position(engine::app::SystemContext& ctx) {
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {
     if (engine::render::DistanceFog* fog = single_fog(ctx.world)) {
-        fog->falloff.density = raid_fog_density;
+        fog->falloff.density = cameras::start_fog_density;
     }
 }
 
