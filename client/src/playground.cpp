@@ -208,21 +208,17 @@ void reset_player_position(engine::app::SystemContext& ctx) {
     } else {
         return;
     }
-    body.position = target;
-    body.previous_position = target;
-    body.velocity = glm::vec3(0.0f);
-    body.air_time = Character::never;
-    body.jump_buffer_age = Character::never;
-    body.time_since_jump = Character::never;
-    body.slide_boost_timer = 0.0f;
-    body.state = movement::Airborne{};
-    body.crouched = false;
-    body.sprinting = false;
-    body.climbed_this_jump = false;
-    body.can_jump = false;
-    body.crouch_held = false;
-    body.yaw = yaw;
-    body.pitch = 0.0f;
+    // A fresh body at the target, while the view carries on from where it was: the camera's eye
+    // height, field of view, roll and landing dip, and a landing it has not taken yet. The
+    // tuning only gives the view fields, so any tuning serves.
+    Character reset = Character::spawned(target, yaw, movement::built_in_tuning());
+    reset.eye_height = body.eye_height;
+    reset.fov_degrees = body.fov_degrees;
+    reset.roll = body.roll;
+    reset.landing_dip = body.landing_dip;
+    reset.landing_dip_target = body.landing_dip_target;
+    reset.landing_impact = body.landing_impact;
+    body = reset;
 }
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {

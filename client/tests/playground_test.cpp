@@ -161,6 +161,7 @@ TEST(Playground, ResetOnRAndAfterAFall) {
     EXPECT_GT(p.body().position.y, -0.1f);
     EXPECT_FALSE(p.body().crouched);
     EXPECT_EQ(p.body().yaw, 0.0f);
+    EXPECT_LT(p.body().eye_height, 1.5f) << "the view settles from where it was";
 
     p.body().position = {50, 3, 50};
     p.world().resource_mut<engine::window::InputEvents>()->push(
