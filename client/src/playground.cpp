@@ -149,8 +149,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
 void update_playground_text(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto body_entity = w.single<Character>();
-    const auto window_entity = w.single<engine::window::Window>();
-    if (!body_entity || !window_entity) {
+    if (!body_entity || engine::window::primary_window(w) == nullptr) {
         return;
     }
     const Character& body = *w.get<Character>(*body_entity);
@@ -165,8 +164,6 @@ void update_playground_text(engine::app::SystemContext& ctx) {
         top = std::max(top, sample.second);
     }
     const auto* source = ctx.resource<movement::TuningSource>();
-    const bool cursor_free = w.get<engine::window::Window>(*window_entity)->cursor.grab_mode ==
-                             engine::window::CursorGrabMode::None;
     const std::string speed_line = speed_text(speed);
     const std::string details =
         details_text(DetailsInput{.state_word = state_word(body, speed),
@@ -177,7 +174,7 @@ void update_playground_text(engine::app::SystemContext& ctx) {
                                   // A resting body reads +0.0, not -0.0.
                                   .vertical_speed = body.velocity.y + 0.0f,
                                   .tuning_status = source != nullptr ? source->status : "",
-                                  .cursor_free = cursor_free});
+                                  .cursor_free = !movement::cursor_captured(w)});
     for (auto [e, kind, text] : w.view<PlaygroundText, engine::ui::Text>()) {
         text.value = kind == PlaygroundText::Speed ? speed_line : details;
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/collision/physics.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -68,10 +69,7 @@ struct MovementApp {
         events->push(MouseButtonEvent{MouseButton::Left, true});
         events->push(MouseButtonEvent{MouseButton::Left, false});
     }
-    CursorGrabMode grab() {
-        const auto e = app.world().single<engine::window::Window>();
-        return app.world().get<engine::window::Window>(*e)->cursor.grab_mode;
-    }
+    CursorGrabMode grab() { return engine::window::primary_window(app.world())->cursor.grab_mode; }
     const TuningSource& source() { return *app.world().resource<TuningSource>(); }
     const MovementTuning& tuning() { return *app.world().resource<MovementTuning>(); }
 };
@@ -152,12 +150,31 @@ TEST(Cursor, EscapeFreesAndAClickCapturesOnlyAFreeCursor) {
     m.app.update(frame);
     EXPECT_EQ(m.grab(), CursorGrabMode::None);
 
-    const auto window = *m.app.world().single<engine::window::Window>();
-    m.app.world().get<engine::window::Window>(window)->cursor.grab_mode = CursorGrabMode::Confined;
+    engine::window::primary_window(m.app.world())->cursor.grab_mode = CursorGrabMode::Confined;
     m.release(Key::Escape);
     m.click();
     m.app.update(frame);
     EXPECT_EQ(m.grab(), CursorGrabMode::Confined) << "a click only captures a free cursor";
+}
+
+TEST(Cursor, CapturedIsAnyGrabOfTheOnePrimaryWindow) {
+    MovementApp m("missing.toml");
+    m.app.update(0);
+    auto& w = m.app.world();
+    for (const auto& [mode, captured] :
+         {std::pair{CursorGrabMode::None, false}, std::pair{CursorGrabMode::Confined, true},
+          std::pair{CursorGrabMode::Locked, true}}) {
+        engine::window::primary_window(w)->cursor.grab_mode = mode;
+        EXPECT_EQ(cursor_captured(w), captured);
+    }
+    // A window that is not the primary one does not count; a second primary one leaves none.
+    w.spawn_with(engine::window::Window{});
+    EXPECT_TRUE(cursor_captured(w));
+    const auto second = w.spawn_with(engine::window::Window{}, engine::window::PrimaryWindow{});
+    EXPECT_EQ(engine::window::primary_window(w), nullptr);
+    EXPECT_FALSE(cursor_captured(w));
+    w.despawn(second);
+    EXPECT_TRUE(cursor_captured(w));
 }
 
 TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenTheCursorIsFree) {

@@ -41,8 +41,7 @@ struct ViewApp {
     }
     Character& character() { return *app.world().get<Character>(body); }
     void capture(bool captured) {
-        const auto window = *app.world().single<engine::window::Window>();
-        app.world().get<engine::window::Window>(window)->cursor.grab_mode =
+        engine::window::primary_window(app.world())->cursor.grab_mode =
             captured ? CursorGrabMode::Locked : CursorGrabMode::None;
     }
     void mouse(glm::vec2 delta) {

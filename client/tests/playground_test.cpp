@@ -33,11 +33,7 @@ struct PlaygroundClient {
             .get<engine::render::DistanceFog>(*world().single<engine::render::DistanceFog>())
             ->falloff.density;
     }
-    CursorGrabMode grab() {
-        return world()
-            .get<engine::window::Window>(*world().single<engine::window::Window>())
-            ->cursor.grab_mode;
-    }
+    CursorGrabMode grab() { return engine::window::primary_window(world())->cursor.grab_mode; }
     movement::Character& body() {
         return *world().get<movement::Character>(*world().single<movement::Character>());
     }
