@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "engine/collision/physics.hpp"
@@ -16,6 +15,7 @@
 #include "movement/movement_plugin.hpp"
 #include "movement/tuning.hpp"
 #include "movement/tuning_plugin.hpp"
+#include "support.hpp"
 
 using namespace harrowfen_client::movement;
 using engine::app::App;
@@ -24,29 +24,12 @@ using engine::window::Key;
 using engine::window::KeyEvent;
 using engine::window::MouseButton;
 using engine::window::MouseButtonEvent;
+using harrowfen_test::edited_tuning;
+using harrowfen_test::frame_time;
+using harrowfen_test::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr engine::app::Nanos frame = 16'666'666;
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("harrowfen_movement_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-std::string edited_builtin(const std::string& from, const std::string& to) {
-    std::string text(BUILT_IN_TUNING_TEXT);
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return text.replace(at, from.size(), to);
-}
 
 struct MovementApp {
     App app;
@@ -77,9 +60,9 @@ struct MovementApp {
 }  // namespace
 
 TEST(TuningPlugin, StartUpOutcomes) {
-    const fs::path dir = scratch("startup");
-    write_file(dir / "good.toml", edited_builtin("walk_speed = 4.6", "walk_speed = 5.5"));
-    write_file(dir / "extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "\n[extra]\nx = 1\n");
+    const ScratchDir dir("startup");
+    dir.write("good.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 5.5"}}));
+    dir.write("extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "\n[extra]\nx = 1\n");
 
     MovementApp good((dir / "good.toml").string());
     EXPECT_EQ(good.source().status, "loaded " + (dir / "good.toml").string());
@@ -100,39 +83,39 @@ TEST(TuningPlugin, StartUpOutcomes) {
 }
 
 TEST(TuningPlugin, F5ReloadsOncePerPressAndKeepsTheLastGoodValues) {
-    const fs::path dir = scratch("reload");
-    const fs::path file = dir / "movement.toml";
-    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 5.0"));
+    const ScratchDir dir("reload");
+    const fs::path file =
+        dir.write("movement.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 5.0"}}));
     MovementApp m(file.string());
     m.app.update(0);
     for (int i = 0; i < 90; ++i) {  // 1.5 s
-        m.app.update(frame);
+        m.app.update(frame_time);
     }
 
-    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 6.0"));
+    dir.write("movement.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 6.0"}}));
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f);
     EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
 
     // Held down: no second reload.
-    write_file(file, "not toml [");
-    m.app.update(frame);
+    dir.write("movement.toml", "not toml [");
+    m.app.update(frame_time);
     EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
 
     m.release(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f) << "a rejected file keeps the values in force";
     EXPECT_EQ(m.source().status.rfind("ERROR in " + file.string() + ": ", 0), 0u)
         << m.source().status;
 
     fs::remove(file);
     m.release(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning(), built_in_tuning()) << "a vanished file brings the built-in values back";
 }
 
@@ -142,18 +125,18 @@ TEST(Cursor, EscapeFreesAndAClickCapturesOnlyAFreeCursor) {
     m.app.update(0);
     EXPECT_EQ(m.grab(), CursorGrabMode::None);
     m.click();
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::Locked);
 
     m.press(Key::Escape);
     m.click();  // Escape and a click in one frame leave the cursor free
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::None);
 
     engine::window::primary_window(m.app.world())->cursor.grab_mode = CursorGrabMode::Confined;
     m.release(Key::Escape);
     m.click();
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::Confined) << "a click only captures a free cursor";
 }
 
@@ -184,7 +167,7 @@ TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenThe
     bare.app.update(0);
     bare.app.world().resource_mut<PendingPresses>()->jump = true;
     for (int i = 0; i < 10; ++i) {
-        bare.app.update(frame);
+        bare.app.update(frame_time);
     }
     EXPECT_TRUE(bare.app.world().resource<PendingPresses>()->jump);
     const auto body = *bare.app.world().single<Character>();
@@ -198,10 +181,10 @@ TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenThe
         m.app.world().spawn_with(Character::spawned({0, 0.52f, 0}, 0.0f, built_in_tuning()));
     m.app.update(0);
     for (int i = 0; i < 30; ++i) {
-        m.app.update(frame);
+        m.app.update(frame_time);
     }
     m.app.world().resource_mut<PendingPresses>()->jump = true;
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_FALSE(m.app.world().resource<PendingPresses>()->jump);
     EXPECT_LE(m.app.world().get<Character>(e)->velocity.y, 0.0f);
     EXPECT_TRUE(std::holds_alternative<Grounded>(m.app.world().get<Character>(e)->state));
