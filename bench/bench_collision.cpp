@@ -1,59 +1,26 @@
-// Collision query costs: a ray, a capsule cast, an overlap, a character move and one full
-// movement step's worth of queries, on the playground course and on a generated map of
-// 10,000 boxes. Google Benchmark prints the time per query in microseconds.
+// Collision query costs: a ray, a capsule cast, an overlap, a character move and the probes of
+// one movement step, on the playground course and on a generated map of 10,000 boxes. Google
+// Benchmark prints the time per query in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/collision/character_move.hpp"
 #include "engine/collision/collision_world.hpp"
+#include "generated_map.hpp"
 #include "harrowfen/map_layout.hpp"
+#include "map_render.hpp"
+#include "movement/controller.hpp"
 
 namespace {
 
 using namespace engine::collision;
-
-// A box as a map lays it out: footprint centre, the height of its bottom, sizes, and a tilt
-// about x around its centre.
-struct MapBox {
-    float x, z, base_y, size_x, size_z, height, angle_degrees;
-};
-
-Box to_box(const MapBox& b) {
-    return {.center = {b.x, b.base_y + b.height / 2, b.z},
-            .rotation = glm::angleAxis(glm::radians(b.angle_degrees), glm::vec3{1, 0, 0}),
-            .half_extents = {b.size_x / 2, b.height / 2, b.size_z / 2}};
-}
-
-// The playground course: blocks, walls, ramps, platforms, a staircase, posts and a tunnel.
-std::vector<MapBox> course_boxes() {
-    std::vector<MapBox> boxes;
-    for (const auto& b : harrowfen_shared::MapLayout::playground().boxes) {
-        boxes.push_back({b.x, b.z, b.base_y, b.size_x, b.size_z, b.height, b.angle_degrees});
-    }
-    return boxes;
-}
-
-// A raid-sized map: a ground slab and `count` boxes of assorted sizes, a fifth of them tilted
-// like ramps, scattered over a square of `size` metres.
-std::vector<MapBox> generated_boxes(int count, float size) {
-    std::mt19937 rng(2024);
-    std::uniform_real_distribution<float> place(0.0f, size);
-    std::uniform_real_distribution<float> extent(0.5f, 6.0f);
-    std::uniform_real_distribution<float> tall(0.3f, 8.0f);
-    std::uniform_real_distribution<float> tilt(5.0f, 35.0f);
-    std::vector<MapBox> boxes = {{size / 2, size / 2, -1, size, size, 1, 0}};
-    for (int i = 0; i < count; ++i) {
-        const bool ramp = i % 5 == 0;
-        boxes.push_back({place(rng), place(rng), ramp ? 0.5f : 0.0f, extent(rng), extent(rng),
-                         ramp ? 0.5f : tall(rng), ramp ? tilt(rng) : 0.0f});
-    }
-    return boxes;
-}
+using harrowfen_client::movement::built_in_tuning;
+using harrowfen_client::movement::Character;
+using harrowfen_client::movement::MovementTuning;
+using harrowfen_client::movement::probe_world;
 
 constexpr float radius = 0.35f;
 constexpr float half_height = 0.85f;
@@ -63,11 +30,10 @@ struct Scene {
     CollisionWorld world;
     std::vector<glm::vec3> feet;  // free standing spots, 0.02 above the ground
     std::vector<glm::vec3> facing;
+    std::vector<Character> bodies;  // standing at feet, turned to facing
 
-    Scene(const std::vector<MapBox>& boxes, float lo, float hi) {
-        for (const MapBox& b : boxes) {
-            world.add_box(to_box(b));
-        }
+    Scene(const harrowfen_shared::MapLayout& layout, float lo, float hi)
+        : world(harrowfen_client::map_render::collision_world_of(layout)) {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> place(lo, hi);
         std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
@@ -84,17 +50,18 @@ struct Scene {
             feet.push_back(spot);
             const float yaw = turn(rng);
             facing.push_back({-std::sin(yaw), 0.0f, -std::cos(yaw)});
+            bodies.push_back(Character::spawned(spot, yaw, built_in_tuning()));
         }
     }
 };
 
 const Scene& course() {
-    static const Scene scene(course_boxes(), 50.0f, 130.0f);
+    static const Scene scene(harrowfen_shared::MapLayout::playground(), 50.0f, 130.0f);
     return scene;
 }
 
 const Scene& large_map() {
-    static const Scene scene(generated_boxes(10000, 400.0f), 0.0f, 400.0f);
+    static const Scene scene(bench::generated_map(10000, 400.0f, 2024, true), 0.0f, 400.0f);
     return scene;
 }
 
@@ -104,24 +71,6 @@ MoveOptions walking() {
             .max_slope_climb_angle = glm::radians(50.0f),
             .min_slope_slide_angle = glm::radians(50.0f),
             .snap_to_ground = 0.25f};
-}
-
-// The questions a movement step asks, in the order and shape the game asks them.
-void movement_step(const Scene& scene, std::size_t i) {
-    const glm::vec3 feet = scene.feet[i];
-    const glm::vec3 f = scene.facing[i];
-    const glm::vec3 centre = feet + glm::vec3{0, half_height, 0};
-    benchmark::DoNotOptimize(scene.world.cast_capsule(body, centre, {0, -1, 0}, 0.14f, {false}));
-    benchmark::DoNotOptimize(scene.world.cast_ray(feet + glm::vec3{0, 0.3f, 0}, {0, -1, 0}, 0.6f));
-    benchmark::DoNotOptimize(scene.world.cast_ray(feet + glm::vec3{0, 1.02f, 0}, f, 0.8f));
-    benchmark::DoNotOptimize(
-        scene.world.cast_ray(feet + glm::vec3{0, 1.4f, 0} + f * 0.8f, {0, -1, 0}, 1.2f));
-    const Capsule thin{.radius = 0.95f * radius, .half_segment = 0.85f - 0.95f * radius - 0.02f};
-    for (const float up : {0.87f, 0.52f, 0.87f}) {
-        benchmark::DoNotOptimize(
-            scene.world.intersects_capsule(thin, feet + f * 0.5f + glm::vec3{0, up, 0}));
-    }
-    benchmark::DoNotOptimize(move_character(scene.world, body, centre, f * 0.05f, walking()));
 }
 
 using SceneOf = const Scene& (*)();
@@ -165,8 +114,13 @@ void move(benchmark::State& state, SceneOf scene) {
     });
 }
 
-void full_step(benchmark::State& state, SceneOf scene) {
-    run(state, scene, movement_step);
+// The ground, wall, ledge and standing-room probes of one fixed step, as the game asks them; the
+// whole step with its move is measured by bench_movement_step.
+void probes(benchmark::State& state, SceneOf scene) {
+    const MovementTuning& tuning = built_in_tuning();
+    run(state, scene, [&tuning](const Scene& s, std::size_t i) {
+        benchmark::DoNotOptimize(probe_world(s.world, s.bodies[i], tuning));
+    });
 }
 
 }  // namespace
@@ -175,11 +129,11 @@ BENCHMARK_CAPTURE(ray, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(capsule_cast, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(overlap, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(move, course, course)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(full_step, course, course)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(probes, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ray, map_10000, large_map)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(capsule_cast, map_10000, large_map)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(overlap, map_10000, large_map)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(move, map_10000, large_map)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(full_step, map_10000, large_map)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(probes, map_10000, large_map)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,9 +3,8 @@
 // at 120 Hz is 8.3 ms; the aim is under 10 us on the course and under 25 us with 10,000 boxes.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "engine/collision/collision_world.hpp"
+#include "generated_map.hpp"
 #include "harrowfen/map_layout.hpp"
 #include "map_render.hpp"
 #include "movement/controller.hpp"
@@ -13,34 +12,7 @@
 namespace {
 
 using namespace harrowfen_client::movement;
-using engine::collision::Box;
 using engine::collision::CollisionWorld;
-
-void add_layout(CollisionWorld& world, const harrowfen_shared::MapLayout& layout) {
-    for (const auto& b : layout.boxes) {
-        const auto placed = harrowfen_client::map_render::place_box(b);
-        world.add_box(Box{placed.center, placed.rotation, placed.half_extents});
-    }
-}
-
-harrowfen_shared::MapLayout generated_layout(int count, float size) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> place(0.0f, size);
-    std::uniform_real_distribution<float> extent(0.5f, 6.0f);
-    std::uniform_real_distribution<float> tall(0.3f, 8.0f);
-    harrowfen_shared::MapLayout layout;
-    layout.size = size;
-    layout.boxes.push_back(
-        {.x = size / 2, .z = size / 2, .base_y = -1, .size_x = size, .size_z = size, .height = 1});
-    for (int i = 0; i < count; ++i) {
-        layout.boxes.push_back({.x = place(rng),
-                                .z = place(rng),
-                                .size_x = extent(rng),
-                                .size_z = extent(rng),
-                                .height = tall(rng)});
-    }
-    return layout;
-}
 
 // Walks and sprints in a slow circle, jumping now and then, so every probe and the step-up and
 // snap paths are exercised.
@@ -63,21 +35,15 @@ void run_steps(benchmark::State& state, const CollisionWorld& world, glm::vec3 s
 }
 
 void BM_StepOnPlayground(benchmark::State& state) {
-    static const CollisionWorld world = [] {
-        CollisionWorld w;
-        add_layout(w, harrowfen_shared::MapLayout::playground());
-        return w;
-    }();
+    static const CollisionWorld world =
+        harrowfen_client::map_render::collision_world_of(harrowfen_shared::MapLayout::playground());
     run_steps(state, world, {90.0f, 0.02f, 96.0f});
 }
 BENCHMARK(BM_StepOnPlayground)->Unit(benchmark::kMicrosecond);
 
 void BM_StepOnTenThousandBoxes(benchmark::State& state) {
-    static const CollisionWorld world = [] {
-        CollisionWorld w;
-        add_layout(w, generated_layout(10'000, 600.0f));
-        return w;
-    }();
+    static const CollisionWorld world = harrowfen_client::map_render::collision_world_of(
+        bench::generated_map(10'000, 600.0f, 7, false));
     run_steps(state, world, {300.0f, 12.0f, 300.0f});
 }
 BENCHMARK(BM_StepOnTenThousandBoxes)->Unit(benchmark::kMicrosecond);

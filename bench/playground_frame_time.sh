@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Frame time of the offline playground at 1280x720 under Xvfb with Mesa's software renderer:
-# runs the client with --log-fps for a while and prints the median and the 95th percentile of
-# the logged frame times. Usage: bench/playground_frame_time.sh [build dir] [seconds]
+# runs the client with --log-fps for a while and prints the median and the worst of the logged
+# 120-frame average frame times. Usage: bench/playground_frame_time.sh [build dir] [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test}
 seconds=${2:-12}
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# The screenshot only ends the run on schedule; nobody looks at it.
+shot=$(mktemp -u).png
+trap 'rm -f "$log" "$shot"' EXIT
 cd "$root"
+status=0
 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$build/client/harrowfen" --playground --log-fps \
-  --screenshot "$(mktemp -u).png" --screenshot-after "$seconds" >"$log" 2>&1 || true
-# Each line carries the average frame time of the last 120 frames; skip the first two seconds
-# of start-up and report the median and the worst of those averages.
+  --screenshot "$shot" --screenshot-after "$seconds" >"$log" 2>&1 || status=$?
+if [ "$status" != 0 ]; then
+  echo "the client ended with exit status $status; its last output:" >&2
+  tail -n 20 "$log" >&2
+  exit "$status"
+fi
+# Skip the first two seconds of start-up.
 grep -o 'avg [0-9.]* ms' "$log" | awk '{print $2}' | tail -n +3 | sort -n | awk '
   { v[NR] = $1 }
   END {

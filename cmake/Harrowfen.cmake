@@ -23,14 +23,10 @@ function(harrowfen_warnings target)
   endif()
 endfunction()
 
-# harrowfen_library(name [INTERFACE] SOURCES ... PUBLIC_INCLUDE dir LIBS ...)
+# harrowfen_library(name SOURCES ... PUBLIC_INCLUDE dir LIBS ... PRIVATE_LIBS ...): one static
+# library with our warnings; LIBS are linked publicly, PRIVATE_LIBS privately.
 function(harrowfen_library name)
   cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_INCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
-  if(NOT L_SOURCES)
-    # A library whose sources have not landed yet still links.
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "")
-    set(L_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-  endif()
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${L_PUBLIC_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
@@ -59,6 +55,9 @@ endfunction()
 #   extern "C" const unsigned char <symbol>_begin[], <symbol>_end[];
 # The assembler's .incbin keeps large files (the font) cheap to build.
 function(harrowfen_embed target symbol file)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "harrowfen_embed: ${file} does not exist")
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${symbol}.cpp)
   set(EMBED_SYMBOL ${symbol})
   set(EMBED_FILE ${file})

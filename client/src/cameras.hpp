@@ -12,6 +12,7 @@ struct ViewmodelCamera {};
 
 inline constexpr float main_fov_radians = 1.3089969f;       // 75 degrees
 inline constexpr float viewmodel_fov_radians = 1.1868238f;  // 68 degrees
+// The world fog from start-up on, and again on raid maps and after the offline playground.
 inline constexpr float start_fog_density = 0.032f;
 
 // Start-up system: the world camera with its fog, then the overlay camera and the overlay

@@ -1,5 +1,7 @@
 #include "diagnostics.hpp"
 
+#include <fmt/format.h>
+
 #include <numeric>
 
 #include "engine/log/log.hpp"
@@ -22,6 +24,15 @@ void FrameTimeDiagnostics::record(double frame_time_ms) {
     }
 }
 
+std::string FrameTimeDiagnostics::log_line() const {
+    const double average_ms = std::accumulate(frame_times_ms.begin(), frame_times_ms.end(), 0.0) /
+                              static_cast<double>(frame_times_ms.size());
+    const double average_fps = average_ms > 0.0 ? 1000.0 / average_ms : 0.0;
+    return fmt::format(
+        "fps {:.2f} (avg {:.2f})  frame_time {:.3f} ms (avg {:.3f} ms)  frame_count {}",
+        smoothed_fps, average_fps, smoothed_frame_time_ms, average_ms, frame_count);
+}
+
 void FrameTimeDiagnosticsPlugin::build(engine::app::App& app) const {
     app.insert_resource(FrameTimeDiagnostics{});
     app.add_systems(engine::app::Stage::PostUpdate, [](engine::app::SystemContext& ctx) {
@@ -36,13 +47,8 @@ void FrameTimeDiagnosticsPlugin::build(engine::app::App& app) const {
             return;
         }
         d->since_log = 0;
-        const double average_ms =
-            std::accumulate(d->frame_times_ms.begin(), d->frame_times_ms.end(), 0.0) /
-            static_cast<double>(d->frame_times_ms.size());
         static const auto log = engine::log::logger("harrowfen_client::diagnostics");
-        log->info("fps {:.2} (avg {:.2})  frame_time {:.3} ms (avg {:.3} ms)  frame_count {}",
-                  1000.0 / d->frame_times_ms.back(), d->smoothed_fps, d->frame_times_ms.back(),
-                  average_ms, d->frame_count);
+        log->info("{}", d->log_line());
     });
 }
 

@@ -48,6 +48,19 @@ bool finite(std::initializer_list<float> values) {
     return true;
 }
 
+// A box from the server is built only with finite numbers and positive sizes.
+bool buildable(const harrowfen_shared::MapBox& b) {
+    return finite({b.x, b.z, b.base_y, b.size_x, b.size_z, b.height, b.angle_degrees}) &&
+           b.size_x > 0.0f && b.size_z > 0.0f && b.height > 0.0f;
+}
+
+// The raid ground is a thin slab whose top is 0.01 m above y = 0.
+glm::vec3 ground_half_extents(float size) {
+    return {size / 2.0f, 0.01f, size / 2.0f};
+}
+
+const glm::vec3 container_half{0.45f, 0.45f, 0.30f};
+
 const std::shared_ptr<spdlog::logger>& log() {
     static const auto logger = engine::log::logger("harrowfen_client::map_render");
     return logger;
@@ -59,6 +72,29 @@ BoxPlacement place_box(const harrowfen_shared::MapBox& b) {
     return BoxPlacement{{b.x, b.base_y + b.height / 2.0f, b.z},
                         glm::angleAxis(glm::radians(b.angle_degrees), glm::vec3(1.0f, 0.0f, 0.0f)),
                         {b.size_x / 2.0f, b.height / 2.0f, b.size_z / 2.0f}};
+}
+
+engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout) {
+    using engine::collision::Box;
+    engine::collision::CollisionWorld world;
+    const float s = layout.size;
+    if (layout.kind == MapKind::Raid && std::isfinite(s) && s > 0.0f) {
+        world.add_box(
+            Box{{s / 2.0f, 0.0f, s / 2.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, ground_half_extents(s)});
+    }
+    for (const auto& b : layout.boxes) {
+        if (buildable(b) && solid(b.kind)) {
+            const BoxPlacement placed = place_box(b);
+            world.add_box(Box{placed.center, placed.rotation, placed.half_extents});
+        }
+    }
+    for (const auto& c : layout.loot_containers) {
+        if (finite({c.x, c.z})) {
+            world.add_box(
+                Box{{c.x, container_half.y, c.z}, {1.0f, 0.0f, 0.0f, 0.0f}, container_half});
+        }
+    }
+    return world;
 }
 
 Image grid_texture() {
@@ -125,14 +161,13 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
                                                 .perceptual_roughness = 1.0f},
                                temporary)},
                            Transform::from_translation({s / 2.0f, 0.0f, s / 2.0f}),
-                           BoxCollider{{s / 2.0f, 0.01f, s / 2.0f}});
+                           BoxCollider{ground_half_extents(s)});
         mark(ground);
     }
 
     for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
         const auto& b = layout.boxes[i];
-        if (!finite({b.x, b.z, b.base_y, b.size_x, b.size_z, b.height, b.angle_degrees}) ||
-            b.size_x <= 0.0f || b.size_z <= 0.0f || b.height <= 0.0f) {
+        if (!buildable(b)) {
             log()->warn("map box {} skipped: position ({}, {}, {}), size ({}, {}, {}), angle {}", i,
                         b.x, b.base_y, b.z, b.size_x, b.height, b.size_z, b.angle_degrees);
             continue;
@@ -163,7 +198,6 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
         }
     }
 
-    const glm::vec3 container_half{0.45f, 0.45f, 0.30f};
     const Handle<Mesh> container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary);
     const Handle<StandardMaterial> container_material = stores.materials.add(
         StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)}, temporary);

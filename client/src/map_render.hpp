@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/collision/collision_world.hpp"
 #include "engine/ecs/commands.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/image.hpp"
@@ -32,6 +33,12 @@ struct BoxPlacement {
     glm::vec3 half_extents{0.0f};
 };
 BoxPlacement place_box(const harrowfen_shared::MapBox& box);
+
+// The static boxes the built scene collides with, without building it: the raid ground, every
+// solid box (kinds 0 and 6 are scenery) and every loot container, in that order, leaving out
+// the pieces the builder skips as bad. For tests and benchmarks; the game's colliders are the
+// builder's BoxCollider entities.
+engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout);
 
 // The 128 x 128 grid: a 2 x 2 checker of 64-pixel squares with 2-pixel grey lines, repeating.
 engine::render::Image grid_texture();

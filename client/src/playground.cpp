@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cameras.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/transform.hpp"
 #include "engine/ui/node.hpp"
@@ -148,8 +149,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
 void update_playground_text(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto body_entity = w.single<Character>();
-    const auto window_entity = w.single<engine::window::Window>();
-    if (!body_entity || !window_entity) {
+    if (!body_entity || engine::window::primary_window(w) == nullptr) {
         return;
     }
     const Character& body = *w.get<Character>(*body_entity);
@@ -164,8 +164,6 @@ void update_playground_text(engine::app::SystemContext& ctx) {
         top = std::max(top, sample.second);
     }
     const auto* source = ctx.resource<movement::TuningSource>();
-    const bool cursor_free = w.get<engine::window::Window>(*window_entity)->cursor.grab_mode ==
-                             engine::window::CursorGrabMode::None;
     const std::string speed_line = speed_text(speed);
     const std::string details =
         details_text(DetailsInput{.state_word = state_word(body, speed),
@@ -176,7 +174,7 @@ void update_playground_text(engine::app::SystemContext& ctx) {
                                   // A resting body reads +0.0, not -0.0.
                                   .vertical_speed = body.velocity.y + 0.0f,
                                   .tuning_status = source != nullptr ? source->status : "",
-                                  .cursor_free = cursor_free});
+                                  .cursor_free = !movement::cursor_captured(w)});
     for (auto [e, kind, text] : w.view<PlaygroundText, engine::ui::Text>()) {
         text.value = kind == PlaygroundText::Speed ? speed_line : details;
     }
@@ -207,26 +205,22 @@ void reset_player_position(engine::app::SystemContext& ctx) {
     } else {
         return;
     }
-    body.position = target;
-    body.previous_position = target;
-    body.velocity = glm::vec3(0.0f);
-    body.air_time = Character::never;
-    body.jump_buffer_age = Character::never;
-    body.time_since_jump = Character::never;
-    body.slide_boost_timer = 0.0f;
-    body.state = movement::Airborne{};
-    body.crouched = false;
-    body.sprinting = false;
-    body.climbed_this_jump = false;
-    body.can_jump = false;
-    body.crouch_held = false;
-    body.yaw = yaw;
-    body.pitch = 0.0f;
+    // A fresh body at the target, while the view carries on from where it was: the camera's eye
+    // height, field of view, roll and landing dip, and a landing it has not taken yet. The
+    // tuning only gives the view fields, so any tuning serves.
+    Character reset = Character::spawned(target, yaw, movement::built_in_tuning());
+    reset.eye_height = body.eye_height;
+    reset.fov_degrees = body.fov_degrees;
+    reset.roll = body.roll;
+    reset.landing_dip = body.landing_dip;
+    reset.landing_dip_target = body.landing_dip_target;
+    reset.landing_impact = body.landing_impact;
+    body = reset;
 }
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {
     if (engine::render::DistanceFog* fog = single_fog(ctx.world)) {
-        fog->falloff.density = raid_fog_density;
+        fog->falloff.density = cameras::start_fog_density;
     }
 }
 

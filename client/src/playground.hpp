@@ -17,7 +17,6 @@ namespace harrowfen_client::playground {
 inline constexpr float SPEED_WINDOW = 3.0f;         // seconds
 inline constexpr float FALL_RESET_HEIGHT = -30.0f;  // metres
 inline constexpr float offline_fog_density = 0.006f;
-inline constexpr float raid_fog_density = 0.032f;
 inline constexpr float offline_texts_top = 12.0f;
 extern const std::string_view PLAYGROUND_HELP;
 

@@ -1,7 +1,11 @@
 // The map scene builder on the real application with CPU-side asset stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "engine/app/app.hpp"
 #include "engine/collision/physics.hpp"
@@ -14,7 +18,9 @@
 
 using namespace harrowfen_client::map_render;
 using namespace engine::render;
+using engine::collision::Box;
 using engine::collision::BoxCollider;
+using engine::collision::CollisionWorld;
 using harrowfen_shared::MapBox;
 using harrowfen_shared::MapBoxKind;
 using harrowfen_shared::MapKind;
@@ -68,6 +74,41 @@ MapBox box(int kind, float x, float z, float angle = 0.0f) {
                   .angle_degrees = angle};
 }
 
+// A small raid map with scenery, solid and textured boxes, a ramp, containers and a zone.
+MapLayout small_raid_layout() {
+    MapLayout layout;
+    layout.kind = MapKind::Raid;
+    layout.size = 100;
+    layout.boxes = {box(0, 10, 10), box(6, 20, 10), box(3, 30, 10), box(11, 40, 10, 30.0f),
+                    box(11, 50, 10)};
+    layout.loot_containers = {{.container_id = 1, .x = 5, .z = 5},
+                              {.container_id = 2, .x = 6, .z = 6}};
+    layout.extraction_zones = {{.name = "Gate", .x = 90, .z = 90, .size_x = 4, .size_z = 6}};
+    layout.spawn_points = {{1, 1}};
+    return layout;
+}
+
+// A raid map with a bad number or size in every kind of piece but one box.
+MapLayout bad_pieces_layout() {
+    MapLayout layout;
+    layout.kind = MapKind::Raid;
+    layout.size = 50;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    layout.boxes = {box(3, 1, 1), box(3, nan, 1), box(3, 1, 1, inf),
+                    MapBox{.kind = MapBoxKind::Kind3, .size_x = 0, .size_z = 1, .height = 1},
+                    MapBox{.kind = MapBoxKind::Kind3, .size_x = 1, .size_z = 1, .height = -2}};
+    layout.loot_containers = {{.x = inf, .z = 0}};
+    layout.extraction_zones = {{.name = "Bad", .x = 1, .z = 1, .size_x = -1, .size_z = 1}};
+    return layout;
+}
+
+MapLayout no_size_layout() {
+    MapLayout layout;
+    layout.size = std::numeric_limits<float>::quiet_NaN();
+    return layout;
+}
+
 }  // namespace
 
 TEST(MapRender, ThePlaygroundCourse) {
@@ -91,15 +132,7 @@ TEST(MapRender, ThePlaygroundCourse) {
 }
 
 TEST(MapRender, ASmallRaidLayoutWithEveryKindOfPiece) {
-    MapLayout layout;
-    layout.kind = MapKind::Raid;
-    layout.size = 100;
-    layout.boxes = {box(0, 10, 10), box(6, 20, 10), box(3, 30, 10), box(11, 40, 10, 30.0f),
-                    box(11, 50, 10)};
-    layout.loot_containers = {{.container_id = 1, .x = 5, .z = 5},
-                              {.container_id = 2, .x = 6, .z = 6}};
-    layout.extraction_zones = {{.name = "Gate", .x = 90, .z = 90, .size_x = 4, .size_z = 6}};
-    layout.spawn_points = {{1, 1}};
+    const MapLayout layout = small_raid_layout();
     Built built(layout);
     // Ground, five boxes, two containers, one zone, the light.
     EXPECT_EQ(built.entities, 10u);
@@ -144,24 +177,43 @@ TEST(MapRender, ASmallRaidLayoutWithEveryKindOfPiece) {
 }
 
 TEST(MapRender, BadPiecesFromTheServerAreSkipped) {
-    MapLayout layout;
-    layout.kind = MapKind::Raid;
-    layout.size = 50;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    layout.boxes = {box(3, 1, 1), box(3, nan, 1), box(3, 1, 1, inf),
-                    MapBox{.kind = MapBoxKind::Kind3, .size_x = 0, .size_z = 1, .height = 1},
-                    MapBox{.kind = MapBoxKind::Kind3, .size_x = 1, .size_z = 1, .height = -2}};
-    layout.loot_containers = {{.x = inf, .z = 0}};
-    layout.extraction_zones = {{.name = "Bad", .x = 1, .z = 1, .size_x = -1, .size_z = 1}};
-    Built built(layout);
+    Built built(bad_pieces_layout());
     // Ground, the one good box, the light.
     EXPECT_EQ(built.entities, 3u);
 
-    MapLayout no_size;
-    no_size.size = nan;
-    Built odd(no_size);
+    Built odd(no_size_layout());
     EXPECT_EQ(odd.entities, 1u) << "only the light";
+}
+
+// Tests and benchmarks collide with exactly the boxes the builder gives colliders.
+TEST(MapRender, TheCollisionWorldOfALayoutHoldsTheBuiltColliders) {
+    auto key = [](const Box& b) {
+        return std::tuple(b.center.x, b.center.y, b.center.z, b.half_extents.x, b.half_extents.y,
+                          b.half_extents.z);
+    };
+    auto by_key = [&key](const Box& a, const Box& b) { return key(a) < key(b); };
+    for (const MapLayout& layout :
+         {MapLayout::playground(), small_raid_layout(), bad_pieces_layout(), no_size_layout()}) {
+        Built built(layout);
+        std::vector<Box> expected;
+        for (auto [e, collider, transform] : built.app.world().view<BoxCollider, Transform>()) {
+            expected.push_back({transform.translation, transform.rotation, collider.half_extents});
+        }
+        const CollisionWorld world = collision_world_of(layout);
+        ASSERT_EQ(world.size(), expected.size());
+        std::vector<Box> boxes;
+        for (std::uint32_t i = 0; i < world.size(); ++i) {
+            const auto b = world.box({.index = i});
+            ASSERT_TRUE(b) << "slot " << i;
+            boxes.push_back(*b);
+        }
+        std::sort(expected.begin(), expected.end(), by_key);
+        std::sort(boxes.begin(), boxes.end(), by_key);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(key(boxes[i]), key(expected[i])) << i;
+            EXPECT_EQ(boxes[i].rotation, expected[i].rotation) << i;
+        }
+    }
 }
 
 TEST(MapRender, GridTextureAndFaceCoordinates) {

@@ -13,6 +13,7 @@
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
+#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;
@@ -30,25 +31,18 @@ struct Activations {
     std::vector<Entity> targets;
 };
 
-struct Client {
-    engine::app::App app;
-    explicit Client(std::vector<std::string> args = {"--name", "Ann"}) {
-        build_client(app, std::get<StartupPlan>(plan_startup(args)),
-                     harrowfen_client::Display::Headless);
+// The client with every activation recorded.
+struct Client : harrowfen_test::HeadlessClient {
+    explicit Client(const std::vector<std::string>& args = {"--name", "Ann"})
+        : HeadlessClient(args) {
         app.insert_resource(Activations{});
         app.add_observer<Activate>([](engine::ecs::Trigger<Activate>& t) {
             t.world.resource_mut<Activations>()->targets.push_back(t.target);
         });
-        app.update(0);
     }
-    engine::ecs::World& world() { return app.world(); }
-    void frame() { app.update(16'666'666); }
     void go_to(Screen s) {
         engine::app::request_state(world(), s);
         frame();
-    }
-    void input(engine::window::InputEvent e) {
-        world().resource_mut<engine::window::InputEvents>()->push(std::move(e));
     }
     session::Session& session() { return *world().resource_mut<session::Session>(); }
 

@@ -34,14 +34,9 @@ Box axis_box(glm::vec3 min, glm::vec3 max) {
     return Box{(min + max) * 0.5f, glm::quat(1, 0, 0, 0), (max - min) * 0.5f};
 }
 
-// The course's solid boxes, placed as the map builder places them.
 CollisionWorld playground_world() {
-    CollisionWorld world;
-    for (const auto& b : harrowfen_shared::MapLayout::playground().boxes) {
-        const auto placed = harrowfen_client::map_render::place_box(b);
-        world.add_box(Box{placed.center, placed.rotation, placed.half_extents});
-    }
-    return world;
+    return harrowfen_client::map_render::collision_world_of(
+        harrowfen_shared::MapLayout::playground());
 }
 
 Character standing_at(glm::vec3 feet, float yaw) {

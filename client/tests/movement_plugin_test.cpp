@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <utility>
 
 #include "engine/collision/physics.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -15,6 +15,7 @@
 #include "movement/movement_plugin.hpp"
 #include "movement/tuning.hpp"
 #include "movement/tuning_plugin.hpp"
+#include "support.hpp"
 
 using namespace harrowfen_client::movement;
 using engine::app::App;
@@ -23,29 +24,12 @@ using engine::window::Key;
 using engine::window::KeyEvent;
 using engine::window::MouseButton;
 using engine::window::MouseButtonEvent;
+using harrowfen_test::edited_tuning;
+using harrowfen_test::frame_time;
+using harrowfen_test::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr engine::app::Nanos frame = 16'666'666;
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("harrowfen_movement_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-std::string edited_builtin(const std::string& from, const std::string& to) {
-    std::string text(BUILT_IN_TUNING_TEXT);
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return text.replace(at, from.size(), to);
-}
 
 struct MovementApp {
     App app;
@@ -68,10 +52,7 @@ struct MovementApp {
         events->push(MouseButtonEvent{MouseButton::Left, true});
         events->push(MouseButtonEvent{MouseButton::Left, false});
     }
-    CursorGrabMode grab() {
-        const auto e = app.world().single<engine::window::Window>();
-        return app.world().get<engine::window::Window>(*e)->cursor.grab_mode;
-    }
+    CursorGrabMode grab() { return engine::window::primary_window(app.world())->cursor.grab_mode; }
     const TuningSource& source() { return *app.world().resource<TuningSource>(); }
     const MovementTuning& tuning() { return *app.world().resource<MovementTuning>(); }
 };
@@ -79,9 +60,9 @@ struct MovementApp {
 }  // namespace
 
 TEST(TuningPlugin, StartUpOutcomes) {
-    const fs::path dir = scratch("startup");
-    write_file(dir / "good.toml", edited_builtin("walk_speed = 4.6", "walk_speed = 5.5"));
-    write_file(dir / "extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "\n[extra]\nx = 1\n");
+    const ScratchDir dir("startup");
+    dir.write("good.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 5.5"}}));
+    dir.write("extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "\n[extra]\nx = 1\n");
 
     MovementApp good((dir / "good.toml").string());
     EXPECT_EQ(good.source().status, "loaded " + (dir / "good.toml").string());
@@ -102,39 +83,39 @@ TEST(TuningPlugin, StartUpOutcomes) {
 }
 
 TEST(TuningPlugin, F5ReloadsOncePerPressAndKeepsTheLastGoodValues) {
-    const fs::path dir = scratch("reload");
-    const fs::path file = dir / "movement.toml";
-    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 5.0"));
+    const ScratchDir dir("reload");
+    const fs::path file =
+        dir.write("movement.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 5.0"}}));
     MovementApp m(file.string());
     m.app.update(0);
     for (int i = 0; i < 90; ++i) {  // 1.5 s
-        m.app.update(frame);
+        m.app.update(frame_time);
     }
 
-    write_file(file, edited_builtin("walk_speed = 4.6", "walk_speed = 6.0"));
+    dir.write("movement.toml", edited_tuning({{"walk_speed = 4.6", "walk_speed = 6.0"}}));
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f);
     EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
 
     // Held down: no second reload.
-    write_file(file, "not toml [");
-    m.app.update(frame);
+    dir.write("movement.toml", "not toml [");
+    m.app.update(frame_time);
     EXPECT_EQ(m.source().status, "loaded " + file.string() + " at 2s");
 
     m.release(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning().ground.walk_speed, 6.0f) << "a rejected file keeps the values in force";
     EXPECT_EQ(m.source().status.rfind("ERROR in " + file.string() + ": ", 0), 0u)
         << m.source().status;
 
     fs::remove(file);
     m.release(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     m.press(Key::F5);
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.tuning(), built_in_tuning()) << "a vanished file brings the built-in values back";
 }
 
@@ -144,20 +125,39 @@ TEST(Cursor, EscapeFreesAndAClickCapturesOnlyAFreeCursor) {
     m.app.update(0);
     EXPECT_EQ(m.grab(), CursorGrabMode::None);
     m.click();
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::Locked);
 
     m.press(Key::Escape);
     m.click();  // Escape and a click in one frame leave the cursor free
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::None);
 
-    const auto window = *m.app.world().single<engine::window::Window>();
-    m.app.world().get<engine::window::Window>(window)->cursor.grab_mode = CursorGrabMode::Confined;
+    engine::window::primary_window(m.app.world())->cursor.grab_mode = CursorGrabMode::Confined;
     m.release(Key::Escape);
     m.click();
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_EQ(m.grab(), CursorGrabMode::Confined) << "a click only captures a free cursor";
+}
+
+TEST(Cursor, CapturedIsAnyGrabOfTheOnePrimaryWindow) {
+    MovementApp m("missing.toml");
+    m.app.update(0);
+    auto& w = m.app.world();
+    for (const auto& [mode, captured] :
+         {std::pair{CursorGrabMode::None, false}, std::pair{CursorGrabMode::Confined, true},
+          std::pair{CursorGrabMode::Locked, true}}) {
+        engine::window::primary_window(w)->cursor.grab_mode = mode;
+        EXPECT_EQ(cursor_captured(w), captured);
+    }
+    // A window that is not the primary one does not count; a second primary one leaves none.
+    w.spawn_with(engine::window::Window{});
+    EXPECT_TRUE(cursor_captured(w));
+    const auto second = w.spawn_with(engine::window::Window{}, engine::window::PrimaryWindow{});
+    EXPECT_EQ(engine::window::primary_window(w), nullptr);
+    EXPECT_FALSE(cursor_captured(w));
+    w.despawn(second);
+    EXPECT_TRUE(cursor_captured(w));
 }
 
 TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenTheCursorIsFree) {
@@ -167,7 +167,7 @@ TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenThe
     bare.app.update(0);
     bare.app.world().resource_mut<PendingPresses>()->jump = true;
     for (int i = 0; i < 10; ++i) {
-        bare.app.update(frame);
+        bare.app.update(frame_time);
     }
     EXPECT_TRUE(bare.app.world().resource<PendingPresses>()->jump);
     const auto body = *bare.app.world().single<Character>();
@@ -181,10 +181,10 @@ TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenThe
         m.app.world().spawn_with(Character::spawned({0, 0.52f, 0}, 0.0f, built_in_tuning()));
     m.app.update(0);
     for (int i = 0; i < 30; ++i) {
-        m.app.update(frame);
+        m.app.update(frame_time);
     }
     m.app.world().resource_mut<PendingPresses>()->jump = true;
-    m.app.update(frame);
+    m.app.update(frame_time);
     EXPECT_FALSE(m.app.world().resource<PendingPresses>()->jump);
     EXPECT_LE(m.app.world().get<Character>(e)->velocity.y, 0.0f);
     EXPECT_TRUE(std::holds_alternative<Grounded>(m.app.world().get<Character>(e)->state));

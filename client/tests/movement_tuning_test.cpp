@@ -13,27 +13,16 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/log/log.hpp"
 #include "movement/tuning.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace harrowfen_client::movement;
-
-// The built-in document with exact pieces of text replaced (each piece must be there).
-std::string edited(std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
-    std::string text(BUILT_IN_TUNING_TEXT);
-    for (const auto& [from, to] : changes) {
-        const auto at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
+using harrowfen_test::edited_tuning;
+using harrowfen_test::ScratchDir;
 
 // The built-in document without the named sections, with `first` put before every section.
 std::string without(std::initializer_list<std::string_view> names, std::string_view first = "") {
@@ -150,27 +139,30 @@ TEST(MovementTuning, DecoderMessages) {
     } cases[] = {
         {"", "missing field `body`"},
         {"# only a comment\n", "missing field `body`"},
-        {edited({{"[body]", "[Body]"}}), "unknown field `Body`, expected " + tables},
+        {edited_tuning({{"[body]", "[Body]"}}), "unknown field `Body`, expected " + tables},
         {without({"hands"}, "[extra]"), "unknown field `extra`, expected " + tables},
-        {edited({{"coyote_time =", "Coyote_time ="}}),
+        {edited_tuning({{"coyote_time =", "Coyote_time ="}}),
          "unknown field `Coyote_time`, expected one of `jump_speed`, `coyote_time`, "
          "`jump_buffer_time`"},
-        {edited({{"[slide]\n", "[slide]\nextra = 1\n"}, {"[air]\n", "[air]\nextra = 2\n"}}),
+        {edited_tuning({{"[slide]\n", "[slide]\nextra = 1\n"}, {"[air]\n", "[air]\nextra = 2\n"}}),
          "unknown field `extra`, expected one of `gravity`, `air_speed_cap`, `air_acceleration`, "
          "`air_brake_deceleration`, `max_horizontal_speed`"},
         {without({"camera", "hands"}), "missing field `camera`"},
-        {edited({{"coyote_time = 0.12\n", ""}, {"jump_buffer_time = 0.12\n", ""}}),
+        {edited_tuning({{"coyote_time = 0.12\n", ""}, {"jump_buffer_time = 0.12\n", ""}}),
          "missing field `coyote_time`"},
-        {edited({{"radius = 0.35", "radius = \"0.35\""}}),
+        {edited_tuning({{"radius = 0.35", "radius = \"0.35\""}}),
          "invalid type: string \"0.35\", expected f32"},
-        {edited({{"radius = 0.35", "radius = true"}}),
+        {edited_tuning({{"radius = 0.35", "radius = true"}}),
          "invalid type: boolean `true`, expected f32"},
-        {edited({{"radius = 0.35", "radius = [0.35]"}}), "invalid type: sequence, expected f32"},
-        {edited({{"radius = 0.35", "radius = { value = 0.35 }"}}),
+        {edited_tuning({{"radius = 0.35", "radius = [0.35]"}}),
+         "invalid type: sequence, expected f32"},
+        {edited_tuning({{"radius = 0.35", "radius = { value = 0.35 }"}}),
          "invalid type: map, expected f32"},
-        {edited({{"radius = 0.35", "radius = 1979-05-27"}}), "invalid type: map, expected f32"},
-        {edited({{"radius = 0.35", "radius = 1e400"}}), "floating-point number overflowed"},
-        {edited({{"radius = 0.35", "radius = -1_000e400"}}), "floating-point number overflowed"},
+        {edited_tuning({{"radius = 0.35", "radius = 1979-05-27"}}),
+         "invalid type: map, expected f32"},
+        {edited_tuning({{"radius = 0.35", "radius = 1e400"}}), "floating-point number overflowed"},
+        {edited_tuning({{"radius = 0.35", "radius = -1_000e400"}}),
+         "floating-point number overflowed"},
         {without({"jump"}, "jump = 5"), "invalid type: integer `5`, expected struct Jump"},
         {without({"jump"}, "jump = -2.5e3"),
          "invalid type: floating point `-2500.0`, expected struct Jump"},
@@ -198,10 +190,10 @@ TEST(MovementTuning, DecoderMessages) {
 
 TEST(MovementTuning, SyntaxErrorsCarryTheReadersDescription) {
     const std::string documents[] = {
-        edited({{"radius = 0.35", "radius = 0.35\nradius = 0.4"}}),
-        edited({{"[ground]", "[body]"}}),
-        edited({{"radius = 0.35", "radius = "}}),
-        edited({{"radius = 0.35", "radius = 18446744073709551615"}}),
+        edited_tuning({{"radius = 0.35", "radius = 0.35\nradius = 0.4"}}),
+        edited_tuning({{"[ground]", "[body]"}}),
+        edited_tuning({{"radius = 0.35", "radius = "}}),
+        edited_tuning({{"radius = 0.35", "radius = 18446744073709551615"}}),
     };
     for (const std::string& document : documents) {
         const TuningResult decoded = parse_tuning_text(document);
@@ -235,13 +227,14 @@ TEST(MovementTuning, NumbersBecomeTheNearestF32) {
     };
     for (const auto& [written, expected] : cases) {
         const TuningResult decoded =
-            parse_tuning_text(edited({{"jump_speed = 6.3", "jump_speed = " + written}}));
+            parse_tuning_text(edited_tuning({{"jump_speed = 6.3", "jump_speed = " + written}}));
         ASSERT_TRUE(decoded.ok()) << written << ": " << decoded.error();
         const float value = decoded.tuning().jump.jump_speed;
         EXPECT_EQ(value, expected) << written;
         EXPECT_EQ(std::signbit(value), std::signbit(expected)) << written;
     }
-    const TuningResult nan = parse_tuning_text(edited({{"jump_speed = 6.3", "jump_speed = nan"}}));
+    const TuningResult nan =
+        parse_tuning_text(edited_tuning({{"jump_speed = 6.3", "jump_speed = nan"}}));
     ASSERT_TRUE(nan.ok());
     EXPECT_TRUE(std::isnan(nan.tuning().jump.jump_speed));
 }
@@ -312,24 +305,10 @@ protected:
 
 class TuningFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               fmt::format("movement_tuning_{}_{}", ::getpid(),
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        logger_->sinks().push_back(log_);
-    }
+    void SetUp() override { logger_->sinks().push_back(log_); }
     void TearDown() override {
         auto& sinks = logger_->sinks();
         sinks.erase(std::remove(sinks.begin(), sinks.end(), log_), sinks.end());
-        std::filesystem::remove_all(dir_);
-    }
-
-    std::string write(const std::string& name, std::string_view contents) {
-        std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << contents;
-        return path;
     }
 
     // A tuning that differs from the built-in one, so that "kept" and "replaced" show.
@@ -339,7 +318,7 @@ protected:
         return tuning;
     }
 
-    std::filesystem::path dir_;
+    ScratchDir dir_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::shared_ptr<spdlog::logger> logger_ =
         engine::log::logger("harrowfen_client::movement::tuning");
     std::shared_ptr<LogCapture> log_ = std::make_shared<LogCapture>();
@@ -353,17 +332,17 @@ TEST_F(TuningFile, UnreadableFilesGiveTheBuiltInValues) {
         std::string why;
     } cases[] = {
         {(dir_ / "missing.toml").string(), "No such file or directory"},
-        {dir_.string(), "Is a directory"},
+        {dir_.path().string(), "Is a directory"},
         {fifo, "not a regular file"},
-        {write("big.toml",
-               std::string(BUILT_IN_TUNING_TEXT) + std::string(std::size_t{1024} * 1024, '#')),
+        {dir_.write("big.toml",
+                    std::string(BUILT_IN_TUNING_TEXT) + std::string(std::size_t{1024} * 1024, '#')),
          "larger than 1048576 bytes"},
-        {write("latin1.toml", std::string(BUILT_IN_TUNING_TEXT) + "# caf\xe9\n"),
+        {dir_.write("latin1.toml", std::string(BUILT_IN_TUNING_TEXT) + "# caf\xe9\n"),
          "stream did not contain valid UTF-8"},
-        {write("overlong.toml", "# \xc0\xaf\n"), "stream did not contain valid UTF-8"},
-        {write("surrogate.toml", "# \xed\xa0\x80\n"), "stream did not contain valid UTF-8"},
-        {write("beyond.toml", "# \xf4\x90\x80\x80\n"), "stream did not contain valid UTF-8"},
-        {write("cut.toml", "# \xe2\x82"), "stream did not contain valid UTF-8"},
+        {dir_.write("overlong.toml", "# \xc0\xaf\n"), "stream did not contain valid UTF-8"},
+        {dir_.write("surrogate.toml", "# \xed\xa0\x80\n"), "stream did not contain valid UTF-8"},
+        {dir_.write("beyond.toml", "# \xf4\x90\x80\x80\n"), "stream did not contain valid UTF-8"},
+        {dir_.write("cut.toml", "# \xe2\x82"), "stream did not contain valid UTF-8"},
     };
     for (const auto& [path, why] : cases) {
         MovementTuning tuning = earlier_tuning();
@@ -379,12 +358,13 @@ TEST_F(TuningFile, RejectedFilesKeepThePreviousTuning) {
         std::string path;
         std::string message;
     } cases[] = {
-        {write("extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "[extra]\n"),
+        {dir_.write("extra.toml", std::string(BUILT_IN_TUNING_TEXT) + "[extra]\n"),
          "unknown field `extra`, expected one of `body`, `ground`, `air`, `jump`, `slide`, "
          "`wall_climb`, `mantle`, `camera`, `hands`"},
-        {write("radius.toml", edited({{"radius = 0.35", "radius = 0"}})),
+        {dir_.write("radius.toml", edited_tuning({{"radius = 0.35", "radius = 0"}})),
          "`body.radius` must be above 0, found 0"},
-        {write("fov.toml", edited({{"base_fov_degrees = 75.0", "base_fov_degrees = inf"}})),
+        {dir_.write("fov.toml",
+                    edited_tuning({{"base_fov_degrees = 75.0", "base_fov_degrees = inf"}})),
          "`camera.base_fov_degrees` must be a finite number, found inf"},
     };
     for (const auto& [path, message] : cases) {
@@ -400,7 +380,8 @@ TEST_F(TuningFile, RejectedFilesKeepThePreviousTuning) {
 }
 
 TEST_F(TuningFile, LoadedFilesReplaceEveryValue) {
-    const std::string path = write("edited.toml", edited({{"jump_speed = 6.3", "jump_speed = 7"}}));
+    const std::string path =
+        dir_.write("edited.toml", edited_tuning({{"jump_speed = 6.3", "jump_speed = 7"}}));
     MovementTuning tuning = earlier_tuning();
     tuning.hands.landing_kick = 3;
     EXPECT_EQ(load_tuning_file(path, tuning), "loaded " + path);

@@ -16,15 +16,15 @@
 #include "movement/hands.hpp"
 #include "movement/movement_plugin.hpp"
 #include "movement/tuning.hpp"
+#include "support.hpp"
 
 using namespace harrowfen_client::movement;
 using engine::render::Transform;
 using engine::window::CursorGrabMode;
 using engine::window::Key;
+using harrowfen_test::frame_time;
 
 namespace {
-
-constexpr engine::app::Nanos frame = 16'666'666;
 
 struct ViewApp {
     engine::app::App app;
@@ -41,8 +41,7 @@ struct ViewApp {
     }
     Character& character() { return *app.world().get<Character>(body); }
     void capture(bool captured) {
-        const auto window = *app.world().single<engine::window::Window>();
-        app.world().get<engine::window::Window>(window)->cursor.grab_mode =
+        engine::window::primary_window(app.world())->cursor.grab_mode =
             captured ? CursorGrabMode::Locked : CursorGrabMode::None;
     }
     void mouse(glm::vec2 delta) {
@@ -65,25 +64,25 @@ TEST(MouseLook, TurnsOnlyWhileCapturedAndLatchesOneJump) {
     ViewApp v;
     v.mouse({100, 0});
     v.key(Key::Space, true);
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_EQ(v.character().yaw, 0.0f) << "free cursor: no look";
     EXPECT_FALSE(v.app.world().resource<PendingPresses>()->jump) << "free cursor: no latch";
 
     v.capture(true);
     v.key(Key::Space, false);
     v.mouse({100, 0});
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_NEAR(glm::degrees(v.character().yaw), -12.6f, 1e-4f) << "mouse right turns right";
 
     v.mouse({0, 1e6f});
     v.key(Key::Space, true);
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_EQ(v.character().pitch, -1.5f);
     EXPECT_TRUE(v.app.world().resource<PendingPresses>()->jump);
     v.key(Key::Space, false);
-    v.app.update(frame);
+    v.app.update(frame_time);
     v.key(Key::Space, true);
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_TRUE(v.app.world().resource<PendingPresses>()->jump)
         << "a second press is the same one jump";
 }
@@ -103,7 +102,7 @@ TEST(CameraFollow, InterpolatesBetweenFixedStepsAndSmoothsTheView) {
     // Sprinting at 7 m/s aims the view at 78.375 degrees; the field of view follows it.
     v.character().velocity = {7, 0, 0};
     for (int i = 0; i < 120; ++i) {
-        v.app.update(frame);
+        v.app.update(frame_time);
     }
     EXPECT_NEAR(v.character().fov_degrees, 78.375f, 1e-3f);
     const auto camera = *v.app.world().single<harrowfen_client::cameras::MainCamera>();
@@ -122,8 +121,8 @@ TEST(CameraFollow, LandingDips) {
          {Case{4.0f, 0.0f}, Case{10.0f, 0.15f}, Case{12.8f, 0.22f}, Case{30.0f, 0.22f}}) {
         ViewApp v;
         v.character().landing_impact = c.landing;
-        v.app.update(frame);
-        const float decay = std::exp(-9.0f * static_cast<float>(frame) / 1e9f);
+        v.app.update(frame_time);
+        const float decay = std::exp(-9.0f * static_cast<float>(frame_time) / 1e9f);
         EXPECT_NEAR(v.character().landing_dip_target, c.expected_target * decay, 1e-5f)
             << c.landing;
         EXPECT_FALSE(v.character().landing_impact) << "taken by the camera";
@@ -132,7 +131,7 @@ TEST(CameraFollow, LandingDips) {
     ViewApp v;
     v.character().landing_dip_target = 0.2f;
     v.character().landing_impact = 8.0f;
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_NEAR(v.character().landing_dip_target, 0.2f * std::exp(-9.0f * 0.016666666f), 1e-5f);
 }
 
@@ -155,15 +154,15 @@ TEST(Hands, RigFollowsTheBodyAndEasesTheSway) {
     // 200 px to the right with the cursor captured: the sway heads for (-0.05, 0), not (-0.1, 0).
     v.capture(true);
     v.mouse({200, 0});
-    v.app.update(frame);
-    const float a12 = 1.0f - std::exp(-12.0f * static_cast<float>(frame) / 1e9f);
+    v.app.update(frame_time);
+    const float a12 = 1.0f - std::exp(-12.0f * static_cast<float>(frame_time) / 1e9f);
     EXPECT_NEAR(w.get<HandsRig>(*w.single<HandsRig>())->sway.x, -0.05f * a12, 1e-6f);
 
     // Standing still, a hand moves only by the idle term around its rest pose.
     v.capture(false);
     v.character().state = Grounded{};
     for (int i = 0; i < 240; ++i) {
-        v.app.update(frame);
+        v.app.update(frame_time);
     }
     for (auto [e, hand, transform] : w.view<Hand, Transform>()) {
         EXPECT_NEAR(transform.translation.x, 0.2f * hand.side, 1e-4f);
@@ -172,7 +171,7 @@ TEST(Hands, RigFollowsTheBodyAndEasesTheSway) {
     }
 
     w.despawn(v.body);
-    v.app.update(frame);
+    v.app.update(frame_time);
     EXPECT_EQ(w.count<HandsRig>(), 0u);
     EXPECT_EQ(w.count<Hand>(), 0u);
 }
@@ -196,7 +195,7 @@ TEST(Hands, PosesForSlidingAndFalling) {
         for (int i = 0; i < 180; ++i) {
             v.character().state = c.state;
             v.character().velocity = c.velocity;
-            v.app.update(frame);
+            v.app.update(frame_time);
         }
         for (auto [e, hand, transform] : w.view<Hand, Transform>()) {
             const glm::vec3 expected = hand.side > 0 ? c.right : c.left;

@@ -17,6 +17,7 @@
 #include "movement/character.hpp"
 #include "playground.hpp"
 #include "session.hpp"
+#include "support.hpp"
 
 using namespace harrowfen_client;
 using namespace harrowfen_client::playground;
@@ -24,26 +25,15 @@ using engine::window::CursorGrabMode;
 
 namespace {
 
-constexpr engine::app::Nanos frame = 16'666'666;
-
-struct PlaygroundClient {
-    engine::app::App app;
-    explicit PlaygroundClient(std::vector<std::string> args = {"--playground"}) {
-        auto plan = plan_startup(args);
-        build_client(app, std::get<StartupPlan>(plan), Display::Headless);
-        app.update(0);
-    }
-    engine::ecs::World& world() { return app.world(); }
+struct PlaygroundClient : harrowfen_test::HeadlessClient {
+    explicit PlaygroundClient(const std::vector<std::string>& args = {"--playground"})
+        : HeadlessClient(args) {}
     float fog() {
         return world()
             .get<engine::render::DistanceFog>(*world().single<engine::render::DistanceFog>())
             ->falloff.density;
     }
-    CursorGrabMode grab() {
-        return world()
-            .get<engine::window::Window>(*world().single<engine::window::Window>())
-            ->cursor.grab_mode;
-    }
+    CursorGrabMode grab() { return engine::window::primary_window(world())->cursor.grab_mode; }
     movement::Character& body() {
         return *world().get<movement::Character>(*world().single<movement::Character>());
     }
@@ -57,7 +47,7 @@ struct PlaygroundClient {
     }
     void run(int frames) {
         for (int i = 0; i < frames; ++i) {
-            app.update(frame);
+            frame();
         }
     }
 };
@@ -158,8 +148,7 @@ TEST(Playground, ReadOuts) {
     p.body().state = movement::Airborne{};
     p.run(1);
     p.body().velocity = {0, 0, 0};
-    p.world().resource_mut<engine::window::InputEvents>()->push(
-        engine::window::KeyEvent{engine::window::Key::Escape, true});
+    p.input(engine::window::KeyEvent{engine::window::Key::Escape, true});
     p.run(1);
     EXPECT_NE(p.text(PlaygroundText::Details).find("top 8."), std::string::npos)
         << p.text(PlaygroundText::Details);
@@ -190,10 +179,10 @@ TEST(Playground, ResetOnRAndAfterAFall) {
     EXPECT_GT(p.body().position.y, -0.1f);
     EXPECT_FALSE(p.body().crouched);
     EXPECT_EQ(p.body().yaw, 0.0f);
+    EXPECT_LT(p.body().eye_height, 1.5f) << "the view settles from where it was";
 
     p.body().position = {50, 3, 50};
-    p.world().resource_mut<engine::window::InputEvents>()->push(
-        engine::window::KeyEvent{engine::window::Key::KeyR, true});
+    p.input(engine::window::KeyEvent{engine::window::Key::KeyR, true});
     p.run(1);
     EXPECT_NEAR(p.body().position.x, 90.0f, 1e-3f);
 }

@@ -13,16 +13,16 @@
 #include "engine/render/transform.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
+#include "support.hpp"
 
 using namespace harrowfen_client;
 using engine::app::App;
-using engine::app::Nanos;
 using harrowfen_shared::MapKind;
+using harrowfen_test::frame_time;
+using harrowfen_test::HeadlessClient;
 using session::Screen;
 
 namespace {
-
-constexpr Nanos frame = 16'666'666;
 
 std::variant<StartupPlan, LaunchError> plan(std::vector<std::string> args) {
     return plan_startup(args);
@@ -42,28 +42,19 @@ LaunchOptions options_of(std::vector<std::string> args) {
                                                        : LaunchOptions{};
 }
 
-// A headless client with the given arguments, before its first frame.
-struct HeadlessClient {
-    App app;
-    explicit HeadlessClient(std::vector<std::string> args) {
-        auto p = plan(std::move(args));
-        build_client(app, std::get<StartupPlan>(p), Display::Headless);
+// Despawns the screenshot requests as the renderer would, returning their paths.
+std::vector<std::string> take_requests(engine::ecs::World& world) {
+    std::vector<std::string> paths;
+    std::vector<engine::ecs::Entity> entities;
+    for (auto [e, r] : world.view<engine::render::ScreenshotRequest>()) {
+        paths.push_back(r.path);
+        entities.push_back(e);
     }
-    std::size_t count_requests() { return app.world().count<engine::render::ScreenshotRequest>(); }
-    // Despawns the screenshot requests as the renderer would, returning their paths.
-    std::vector<std::string> take_requests() {
-        std::vector<std::string> paths;
-        std::vector<engine::ecs::Entity> entities;
-        for (auto [e, r] : app.world().view<engine::render::ScreenshotRequest>()) {
-            paths.push_back(r.path);
-            entities.push_back(e);
-        }
-        for (auto e : entities) {
-            app.world().despawn(e);
-        }
-        return paths;
+    for (auto e : entities) {
+        world.despawn(e);
     }
-};
+    return paths;
+}
 
 }  // namespace
 
@@ -139,7 +130,6 @@ TEST(LaunchOptions, ValuesDefaultsAndRepeats) {
 
 TEST(Startup, DefaultsBeforeAnyEvent) {
     HeadlessClient client({"--name", "Ann"});
-    client.app.update(0);
     auto& w = client.app.world();
     EXPECT_EQ(engine::app::current_state<Screen>(w), Screen::Login);
     EXPECT_EQ(w.resource<session::Session>()->name, "Ann");
@@ -153,13 +143,11 @@ TEST(Startup, DefaultsBeforeAnyEvent) {
 
 TEST(Startup, PlaygroundOptionLeavesLoginInTheFirstFrame) {
     HeadlessClient client({"--playground"});
-    client.app.update(0);
     EXPECT_EQ(engine::app::current_state<Screen>(client.app.world()), Screen::Playground);
 }
 
 TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
     HeadlessClient client({});
-    client.app.update(0);
     auto& w = client.app.world();
     using namespace engine::render;
     const auto main = w.single<cameras::MainCamera>();
@@ -188,7 +176,7 @@ TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
 
     // Hundreds of frames later there is still exactly one of each.
     for (int i = 0; i < 300; ++i) {
-        client.app.update(frame);
+        client.app.update(frame_time);
     }
     EXPECT_TRUE(w.single<cameras::MainCamera>() && w.single<cameras::ViewmodelCamera>() &&
                 w.single<DistanceFog>());
@@ -197,7 +185,6 @@ TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
 
 TEST(Notices, AtMostFiveEachGoneOnceFourSecondsHaveAccumulated) {
     HeadlessClient client({});
-    client.app.update(0);
     auto& w = client.app.world();
     auto* notices = w.resource_mut<session::Notices>();
     for (const char* text : {"1", "2", "3", "4", "5", "6"}) {
@@ -276,8 +263,10 @@ TEST(Screenshots, TheTimerPlanTakesEachShotThenEndsTheProgram) {
         std::vector<std::string> files;
         int exit_frame = -1;
         for (int f = 0; f <= 200 && exit_frame < 0; ++f) {
-            client.app.update(f == 0 ? 0 : engine::app::nanos_per_second / 10);
-            for (const std::string& path : client.take_requests()) {
+            if (f > 0) {  // the client has run frame 0
+                client.frame(engine::app::nanos_per_second / 10);
+            }
+            for (const std::string& path : take_requests(client.world())) {
                 shot_frames.push_back(f);
                 files.push_back(path);
             }

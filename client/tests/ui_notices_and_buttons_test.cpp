@@ -9,6 +9,7 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
 #include "session.hpp"
+#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;
@@ -18,20 +19,9 @@ using namespace engine::ui;
 
 namespace {
 
-struct Client {
-    engine::app::App app;
-    Client() {
-        const std::vector<std::string> args{"--name", "Ann"};
-        build_client(app, std::get<StartupPlan>(plan_startup(args)),
-                     harrowfen_client::Display::Headless);
-        app.update(0);
-    }
-    engine::ecs::World& world() { return app.world(); }
-    void frame(engine::app::Nanos dt = 16'666'666) { app.update(dt); }
+struct Client : harrowfen_test::HeadlessClient {
+    Client() : HeadlessClient({"--name", "Ann"}) {}
     void push(std::string text) { world().resource_mut<session::Notices>()->push(std::move(text)); }
-    void input(engine::window::InputEvent e) {
-        world().resource_mut<engine::window::InputEvents>()->push(std::move(e));
-    }
 
     Entity notice_list() { return *world().single<ui::NoticeList>(); }
     // The text of each notice box, top to bottom.

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "harrowfen/utf8.hpp"
 #include "record_fields.hpp"
 
 namespace harrowfen_shared {
@@ -169,56 +170,6 @@ private:
     DecodeError error_ = DecodeError::UnexpectedEnd;
 };
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF, no
-// sequence cut short by the end.
-bool valid_utf8(const std::uint8_t* p, const std::uint8_t* end) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080;
-    while (p != end) {
-        while (end - p >= 8) {
-            std::uint64_t chunk = 0;
-            std::memcpy(&chunk, p, 8);
-            if ((chunk & high_bits) != 0) {
-                break;
-            }
-            p += 8;
-        }
-        if (p == end) {
-            break;
-        }
-        const std::uint8_t lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        std::ptrdiff_t continuation = 0;
-        std::uint8_t second_min = 0x80;
-        std::uint8_t second_max = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuation = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuation = 2;
-            second_min = lead == 0xE0 ? 0xA0 : 0x80;  // overlong
-            second_max = lead == 0xED ? 0x9F : 0xBF;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            continuation = 3;
-            second_min = lead == 0xF0 ? 0x90 : 0x80;  // overlong
-            second_max = lead == 0xF4 ? 0x8F : 0xBF;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p <= continuation || p[1] < second_min || p[1] > second_max) {
-            return false;
-        }
-        for (std::ptrdiff_t i = 2; i <= continuation; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        p += continuation + 1;
-    }
-    return true;
-}
-
 // The fewest bytes a value of T can take on the wire.
 template <class T>
 constexpr std::size_t min_wire_size() {
@@ -307,7 +258,7 @@ bool decode(Reader& r, T& out) {
         if (!r.length(size) || !r.take(size, start)) {
             return false;
         }
-        if (!valid_utf8(start, start + size)) {
+        if (!valid_utf8({reinterpret_cast<const char*>(start), static_cast<std::size_t>(size)})) {
             return r.fail(DecodeError::BadUtf8);
         }
         out.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(size));

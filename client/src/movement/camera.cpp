@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numbers>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "cameras.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/transform.hpp"
@@ -21,6 +19,11 @@ constexpr float min_kick_span = 0.1f;  // m/s
 constexpr float dip_rate = 40.0f;
 constexpr float roll_rate = 10.0f;
 }  // namespace
+
+glm::quat view_rotation(float yaw, float pitch, float roll) {
+    return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(roll, glm::vec3(0, 0, 1));
+}
 
 void mouse_look(engine::app::SystemContext& ctx) {
     const auto body_entity = ctx.world.single<Character>();
@@ -86,9 +89,7 @@ void camera_follow(engine::app::SystemContext& ctx) {
     auto* camera = w.get<Transform>(*camera_entity);
     if (camera != nullptr) {
         camera->translation = p + glm::vec3(0.0f, body.eye_height - body.landing_dip, 0.0f);
-        camera->rotation = glm::angleAxis(body.yaw, glm::vec3(0, 1, 0)) *
-                           glm::angleAxis(body.pitch, glm::vec3(1, 0, 0)) *
-                           glm::angleAxis(body.roll, glm::vec3(0, 0, 1));
+        camera->rotation = view_rotation(body.yaw, body.pitch, body.roll);
     }
     if (auto* projection = w.get<engine::render::Projection>(*camera_entity)) {
         if (auto* perspective = std::get_if<engine::render::PerspectiveProjection>(projection)) {

@@ -9,12 +9,8 @@ using engine::window::CursorGrabMode;
 using engine::window::Window;
 
 namespace {
-Window* single_window(engine::ecs::World& world) {
-    const auto e = world.single<Window>();
-    return e ? world.get<Window>(*e) : nullptr;
-}
 void set_cursor(engine::ecs::World& world, CursorGrabMode mode, bool visible) {
-    if (Window* window = single_window(world)) {
+    if (Window* window = engine::window::primary_window(world)) {
         window->cursor.grab_mode = mode;
         window->cursor.visible = visible;
     }
@@ -22,8 +18,8 @@ void set_cursor(engine::ecs::World& world, CursorGrabMode mode, bool visible) {
 }  // namespace
 
 bool cursor_captured(const engine::ecs::World& world) {
-    const auto e = world.single<Window>();
-    return e && world.get<Window>(*e)->cursor.grab_mode != CursorGrabMode::None;
+    const Window* window = engine::window::primary_window(world);
+    return window != nullptr && window->cursor.grab_mode != CursorGrabMode::None;
 }
 
 void grab_cursor(engine::app::SystemContext& ctx) {
@@ -38,7 +34,7 @@ void toggle_cursor_grab(engine::app::SystemContext& ctx) {
     using engine::window::ButtonInput;
     const auto* keys = ctx.resource<ButtonInput<engine::window::Key>>();
     const auto* mouse = ctx.resource<ButtonInput<engine::window::MouseButton>>();
-    Window* window = single_window(ctx.world);
+    Window* window = engine::window::primary_window(ctx.world);
     if (keys == nullptr || mouse == nullptr || window == nullptr) {
         return;
     }

@@ -7,7 +7,7 @@
 
 namespace harrowfen_client::movement {
 
-// True when the single window's cursor is captured; false without exactly one window.
+// True when the primary window's cursor is captured; false without exactly one primary window.
 bool cursor_captured(const engine::ecs::World& world);
 
 // Grab mode locked, cursor hidden.

@@ -13,6 +13,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/transform.hpp"
 #include "engine/window/input.hpp"
+#include "movement/camera.hpp"
 #include "movement/character.hpp"
 #include "movement/cursor.hpp"
 #include "movement/tuning.hpp"
@@ -25,6 +26,11 @@ namespace {
 
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr glm::vec3 rest_offset{0.2f, -0.21f, -0.3f};  // x times the side
+// Smoothing rates per second: the state weights, the climb and mantle weights (quicker, as
+// those moves are short), and the mouse sway.
+constexpr float weight_rate = 10.0f;
+constexpr float reach_weight_rate = 18.0f;
+constexpr float sway_rate = 12.0f;
 
 enum class Part { Glove, Cuff, Sleeve };
 struct PartSpec {
@@ -45,15 +51,6 @@ constexpr PartSpec parts[5] = {
     {{0.06f, 0.075f, 0.05f}, {0.0f, 0.0f, 0.015f}, 0.0f, Part::Cuff, false},  // cuff
     {{0.085f, 0.09f, 0.4f}, {0.0f, -0.004f, 0.235f}, 0.0f, Part::Sleeve, false},  // sleeve
 };
-
-glm::quat euler_yxz(float yaw, float pitch, float roll) {
-    return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(roll, glm::vec3(0, 0, 1));
-}
-
-float approach(float w, float target, float a) {
-    return w + a * (target - w);
-}
 
 }  // namespace
 
@@ -122,24 +119,16 @@ void animate_hands(engine::app::SystemContext& ctx) {
     const glm::vec3 v = body.velocity;
     const float h = std::sqrt(v.x * v.x + v.z * v.z);
     const bool grounded = std::holds_alternative<Grounded>(body.state);
-    const float a10 = 1.0f - std::exp(-10.0f * dt);
-    const float a18 = 1.0f - std::exp(-18.0f * dt);
-    const float a12 = 1.0f - std::exp(-12.0f * dt);
-
-    rig.speed_weight =
-        approach(rig.speed_weight, grounded ? std::min(h / t.ground.walk_speed, 1.3f) : 0.0f, a10);
-    rig.sprint_weight =
-        approach(rig.sprint_weight,
-                 grounded && body.sprinting && h > t.ground.walk_speed ? 1.0f : 0.0f, a10);
-    rig.slide_weight =
-        approach(rig.slide_weight, std::holds_alternative<Sliding>(body.state) ? 1.0f : 0.0f, a10);
-    rig.air_weight =
-        approach(rig.air_weight, std::holds_alternative<Airborne>(body.state) ? 1.0f : 0.0f, a10);
-    rig.climb_weight = approach(
-        rig.climb_weight, std::holds_alternative<WallClimbing>(body.state) ? 1.0f : 0.0f, a18);
-    rig.mantle_weight = approach(rig.mantle_weight,
-                                 std::holds_alternative<Mantling>(body.state) ? 1.0f : 0.0f, a18);
-    rig.crouch_weight = approach(rig.crouch_weight, grounded && body.crouched ? 1.0f : 0.0f, a10);
+    auto weigh = [dt](float& weight, bool on, float rate, float full = 1.0f) {
+        weight = smooth_toward(weight, on ? full : 0.0f, rate, dt);
+    };
+    weigh(rig.speed_weight, grounded, weight_rate, std::min(h / t.ground.walk_speed, 1.3f));
+    weigh(rig.sprint_weight, grounded && body.sprinting && h > t.ground.walk_speed, weight_rate);
+    weigh(rig.slide_weight, std::holds_alternative<Sliding>(body.state), weight_rate);
+    weigh(rig.air_weight, std::holds_alternative<Airborne>(body.state), weight_rate);
+    weigh(rig.climb_weight, std::holds_alternative<WallClimbing>(body.state), reach_weight_rate);
+    weigh(rig.mantle_weight, std::holds_alternative<Mantling>(body.state), reach_weight_rate);
+    weigh(rig.crouch_weight, grounded && body.crouched, weight_rate);
 
     if (grounded) {
         rig.walk_phase =
@@ -159,7 +148,7 @@ void animate_hands(engine::app::SystemContext& ctx) {
             sway_target *= t.hands.max_mouse_sway / length;
         }
     }
-    rig.sway += a12 * (sway_target - rig.sway);
+    rig.sway = smooth_toward(rig.sway, sway_target, sway_rate, dt);
 
     const float seconds = static_cast<float>(ctx.time().elapsed_secs());
     const float mantle_progress = [&body] {
@@ -212,7 +201,7 @@ void animate_hands(engine::app::SystemContext& ctx) {
 
         transform.translation = p;
         transform.rotation =
-            euler_yxz(0.1f * s, 0.1f, 0.95f * s) * euler_yxz(angles.x, angles.y, angles.z);
+            view_rotation(0.1f * s, 0.1f, 0.95f * s) * view_rotation(angles.x, angles.y, angles.z);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <toml++/toml.h>
 
 #include "engine/log/log.hpp"
+#include "harrowfen/utf8.hpp"
 
 static_assert(TOML_EXCEPTIONS, "the decoder reads syntax errors from toml::parse_error");
 
@@ -390,47 +391,6 @@ Error first_non_finite(const MovementTuning& tuning) {
     return error;
 }
 
-bool is_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;  // allowed range of the second byte
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            low = lead == 0xe0 ? 0xa0 : 0x80;   // no overlong forms
-            high = lead == 0xed ? 0x9f : 0xbf;  // no surrogates
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;  // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < low || second > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if (next < 0x80 || next > 0xbf) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 constexpr std::size_t max_file_bytes = std::size_t{1024} * 1024;
 
 // The whole file as bytes, or why it could not be had.
@@ -626,7 +586,7 @@ std::optional<std::string> check_tuning(const MovementTuning& tuning) {
 
 std::string load_tuning_file(const std::string& path, MovementTuning& tuning) {
     FileRead file = read_regular_file(path);
-    if (!file.failure && !is_utf8(file.text)) {
+    if (!file.failure && !harrowfen_shared::valid_utf8(file.text)) {
         file.failure = "stream did not contain valid UTF-8";
     }
     if (file.failure) {

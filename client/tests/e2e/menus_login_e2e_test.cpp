@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
-#include <stb/stb_image.h>
 #include <glm/common.hpp>
 #include <glm/vec2.hpp>
 
-#include "process.hpp"
+#include "e2e_support.hpp"
 
 namespace fs = std::filesystem;
 
@@ -25,67 +25,57 @@ Rgb bytes(float r, float g, float b) {
             static_cast<int>(b * 255.0f + 0.5f)};
 }
 
-struct Shot {
-    int width = 0;
-    int height = 0;
-    unsigned char* pixels = nullptr;
-    ~Shot() { stbi_image_free(pixels); }
+bool is(const harrowfen_e2e::Picture& shot, int x, int y, Rgb c) {
+    const unsigned char* p = shot.at(x, y);
+    return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+}
 
-    [[nodiscard]] bool is(int x, int y, Rgb c) const {
-        const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
-        return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
-    }
-    // The box around every pixel of colour c; empty when there is none.
-    [[nodiscard]] std::pair<glm::ivec2, glm::ivec2> bounds(Rgb c) const {
-        glm::ivec2 lo{width, height};
-        glm::ivec2 hi{-1, -1};
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (is(x, y, c)) {
-                    lo = glm::min(lo, glm::ivec2{x, y});
-                    hi = glm::max(hi, glm::ivec2{x, y});
-                }
+// The box around every pixel of colour c; empty when there is none.
+std::pair<glm::ivec2, glm::ivec2> bounds(const harrowfen_e2e::Picture& shot, Rgb c) {
+    glm::ivec2 lo{shot.width, shot.height};
+    glm::ivec2 hi{-1, -1};
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (is(shot, x, y, c)) {
+                lo = glm::min(lo, glm::ivec2{x, y});
+                hi = glm::max(hi, glm::ivec2{x, y});
             }
         }
-        return {lo, hi};
     }
-};
+    return {lo, hi};
+}
 
 }  // namespace
 
 TEST(LoginScreen, ShownCentredInThePaletteColours) {
-    const fs::path dir = fs::temp_directory_path() / "harrowfen_e2e_login";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const harrowfen_e2e::ScratchDir dir("login");
     const fs::path path = dir / "login.png";
     const auto r = harrowfen_e2e::run_process(
         HARROWFEN_BINARY,
         {"--name", "Ann", "--screenshot", path.string(), "--screenshot-after", "0.5"},
         HARROWFEN_SOURCE_DIR, 60);
     ASSERT_EQ(r.status, 0) << r.err;
-    Shot shot;
-    int channels = 0;
-    shot.pixels = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
-    ASSERT_NE(shot.pixels, nullptr);
+    const harrowfen_e2e::Picture shot(path);
+    ASSERT_FALSE(shot.rgba.empty());
 
-    EXPECT_TRUE(shot.is(3, 3, bytes(0.09f, 0.10f, 0.10f))) << "the screen background";
-    EXPECT_TRUE(shot.is(1276, 716, bytes(0.09f, 0.10f, 0.10f)));
+    EXPECT_TRUE(is(shot, 3, 3, bytes(0.09f, 0.10f, 0.10f))) << "the screen background";
+    EXPECT_TRUE(is(shot, 1276, 716, bytes(0.09f, 0.10f, 0.10f)));
 
     const auto centre_x = [](std::pair<glm::ivec2, glm::ivec2> b) {
         return (b.first.x + b.second.x + 1) / 2.0f;
     };
-    const auto title = shot.bounds(bytes(0.85f, 0.50f, 0.17f));
+    const auto title = bounds(shot, bytes(0.85f, 0.50f, 0.17f));
     ASSERT_GE(title.second.x, 0) << "the title in the title colour";
     EXPECT_NEAR(centre_x(title), 640.0f, 3.0f);
-    const auto input = shot.bounds(bytes(0.05f, 0.06f, 0.06f));
+    const auto input = bounds(shot, bytes(0.05f, 0.06f, 0.06f));
     ASSERT_GE(input.second.x, 0) << "the name input";
     EXPECT_EQ(input.second.x - input.first.x + 1, 260);
     EXPECT_NEAR(centre_x(input), 640.0f, 1.0f);
     EXPECT_GT(input.first.y, title.second.y);
-    const auto buttons = shot.bounds(bytes(0.24f, 0.27f, 0.27f));
+    const auto buttons = bounds(shot, bytes(0.24f, 0.27f, 0.27f));
     ASSERT_GE(buttons.second.x, 0) << "the buttons";
     EXPECT_NEAR(centre_x(buttons), 640.0f, 1.0f);
     EXPECT_GT(buttons.first.y, input.second.y);
-    const auto typed = shot.bounds(bytes(0.88f, 0.90f, 0.86f));
+    const auto typed = bounds(shot, bytes(0.88f, 0.90f, 0.86f));
     EXPECT_GE(typed.first.x, input.first.x) << "Ann and the button labels";
 }

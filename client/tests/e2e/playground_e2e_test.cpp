@@ -8,52 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include <stb/stb_image.h>
-
-#include "process.hpp"
+#include "e2e_support.hpp"
 
 using namespace harrowfen_e2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    explicit Picture(const fs::path& path) {
-        int channels = 0;
-        unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
-        if (data != nullptr) {
-            rgba.assign(data, data + static_cast<std::size_t>(width) *
-                                         static_cast<std::size_t>(height) * 4);
-            stbi_image_free(data);
-        }
-    }
-    const unsigned char* at(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)) *
-                     4];
-    }
-    // Pixels of the rectangle that differ between two pictures.
-    std::size_t differences(const Picture& other, int x0, int y0, int x1, int y1) const {
-        std::size_t n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1 : 0;
-            }
-        }
-        return n;
-    }
-};
-
-fs::path scratch_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("harrowfen_e2e_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void xdotool(const std::vector<std::string>& args) {
     const auto r = run_process("/usr/bin/xdotool", args, "/", 10);
@@ -74,7 +34,7 @@ bool wait_for_file(const fs::path& path, double seconds) {
 }  // namespace
 
 TEST(Playground, TheCourseWithItsReadOuts) {
-    const fs::path dir = scratch_dir("playground");
+    const ScratchDir dir("playground");
     const auto r = run_process(
         HARROWFEN_BINARY,
         {"--playground", "--screenshot", (dir / "shot.png").string(), "--screenshot-after", "2"},
@@ -101,7 +61,7 @@ TEST(Playground, TheCourseWithItsReadOuts) {
 }
 
 TEST(Playground, ADrivenRunMovesTheBody) {
-    const fs::path dir = scratch_dir("driven");
+    const ScratchDir dir("driven");
     BackgroundProcess client = start_process(
         HARROWFEN_BINARY,
         {"--playground", "--screenshot", (dir / "shot.png").string(), "--screenshot-after", "1",

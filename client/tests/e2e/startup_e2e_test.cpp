@@ -3,24 +3,10 @@
 
 #include <filesystem>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "e2e_support.hpp"
 
-#include "process.hpp"
-
-using harrowfen_e2e::run_process;
+using namespace harrowfen_e2e;
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path scratch_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("harrowfen_e2e_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
 
 TEST(Startup, BadCommandLinesEndWith101BeforeAnyWindow) {
     const auto r = run_process(HARROWFEN_BINARY, {"--bogus"}, HARROWFEN_SOURCE_DIR, 20);
@@ -32,7 +18,7 @@ TEST(Startup, BadCommandLinesEndWith101BeforeAnyWindow) {
 }
 
 TEST(Startup, OneScreenshotOfTheWindowThenExit) {
-    const fs::path dir = scratch_dir("single");
+    const ScratchDir dir("single");
     const fs::path shot = dir / "out.png";
     const auto r =
         run_process(HARROWFEN_BINARY, {"--screenshot", shot.string(), "--screenshot-after", "0.5"},
@@ -40,18 +26,14 @@ TEST(Startup, OneScreenshotOfTheWindowThenExit) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(r.seconds, 2.3) << "the program waits 2 s after the shot";
     ASSERT_TRUE(fs::exists(shot)) << r.err;
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
-    stbi_image_free(pixels);
+    const Picture picture(shot);
+    ASSERT_FALSE(picture.rgba.empty());
+    EXPECT_EQ(picture.width, 1280);
+    EXPECT_EQ(picture.height, 720);
 }
 
 TEST(Startup, SeveralScreenshotsAreNumbered) {
-    const fs::path dir = scratch_dir("several");
+    const ScratchDir dir("several");
     const auto r = run_process(HARROWFEN_BINARY,
                                {"--screenshot", (dir / "out.png").string(), "--screenshot-after",
                                 "0.2", "--screenshot-count", "3", "--screenshot-interval", "0.2"},

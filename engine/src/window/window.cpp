@@ -261,6 +261,16 @@ int run_sdl(app::App& app) {
 
 }  // namespace
 
+Window* primary_window(ecs::World& world) {
+    const auto e = world.single<Window, PrimaryWindow>();
+    return e ? world.get<Window>(*e) : nullptr;
+}
+
+const Window* primary_window(const ecs::World& world) {
+    const auto e = world.single<Window, PrimaryWindow>();
+    return e ? world.get<Window>(*e) : nullptr;
+}
+
 Clipboard memory_clipboard() {
     auto text = std::make_shared<std::string>();
     return Clipboard{[text](const std::string& t) {

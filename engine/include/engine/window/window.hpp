@@ -30,6 +30,11 @@ struct Window {
 };
 struct PrimaryWindow {};
 
+// The Window of the one entity that has both Window and PrimaryWindow; null when no such
+// entity exists or several do, so callers skip the frame rather than fail.
+Window* primary_window(ecs::World& world);
+const Window* primary_window(const ecs::World& world);
+
 // The system clipboard (an in-memory one without a window). Setting may fail.
 struct Clipboard {
     std::function<bool(const std::string&)> set_text;

@@ -1,12 +1,17 @@
-#include "process.hpp"
+#include "e2e_support.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
 
 namespace harrowfen_e2e {
 
@@ -91,6 +96,35 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& working_directory, double timeout_seconds) {
     BackgroundProcess process = start_process(program, args, working_directory);
     return wait_process(process, timeout_seconds);
+}
+
+Picture::Picture(const std::filesystem::path& path) {
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    if (data == nullptr) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    rgba.assign(data,
+                data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    stbi_image_free(data);
+}
+
+const unsigned char* Picture::at(int x, int y) const {
+    return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)) *
+                 4];
+}
+
+std::size_t Picture::differences(const Picture& other, int x0, int y0, int x1, int y1) const {
+    std::size_t n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 }  // namespace harrowfen_e2e

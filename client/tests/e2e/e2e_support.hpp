@@ -1,10 +1,17 @@
-// Runs the client binary as a child process and collects what it printed and its status.
+// Helpers of the whole-program tests: the client binary run as a child process, what it printed
+// and its status; the screenshots it saved; and the unit tests' scratch directories.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support.hpp"
+
 namespace harrowfen_e2e {
+
+using harrowfen_test::ScratchDir;
 
 struct ProcessResult {
     int status = -1;  // exit status, or -1 when killed or not started
@@ -27,5 +34,18 @@ struct BackgroundProcess {
 BackgroundProcess start_process(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& working_directory);
 ProcessResult wait_process(BackgroundProcess& process, double timeout_seconds);
+
+// A PNG file as RGBA bytes, row by row from the top; empty (0 x 0) when it cannot be read.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    explicit Picture(const std::filesystem::path& path);
+    // The pixel's red, green, blue and alpha bytes.
+    const unsigned char* at(int x, int y) const;
+    // Pixels of the rectangle [x0, x1) x [y0, y1) whose colour differs between two pictures.
+    std::size_t differences(const Picture& other, int x0, int y0, int x1, int y1) const;
+};
 
 }  // namespace harrowfen_e2e
