@@ -159,12 +159,11 @@ public:
     }
 
     // Called after every push and when the sender closes; runs on the pushing thread.
-    void set_waker(std::function<void()> waker) const {
-        if (!state_) {
-            return;
+    void set_waker(const std::function<void()>& waker) {
+        if (state_) {
+            std::lock_guard lock(state_->mutex);
+            state_->waker = waker;
         }
-        std::lock_guard lock(state_->mutex);
-        state_->waker = std::move(waker);
     }
 
 private:

@@ -34,6 +34,7 @@ bool same_box(const Box& a, const Box& b) {
 // Bitwise, so a transform holding NaN counts as unchanged rather than as moved every frame.
 template <class T>
 bool same_bits(const T& a, const T& b) {
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 

@@ -1,12 +1,19 @@
 // Internal: move-only owners of OpenGL objects and shader compilation.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
 #include <epoxy/gl.h>
 
 namespace engine::render::gl {
+
+// A byte offset into the bound vertex buffer, in the pointer type GL's attribute calls take.
+inline const void* buffer_offset(std::size_t bytes) {
+    // GL's API defines this integer-to-pointer use; nothing is ever dereferenced.
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // Owns one GL object name and deletes it with Delete when destroyed.
 template <void (*Delete)(GLuint)>

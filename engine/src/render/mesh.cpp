@@ -31,7 +31,7 @@ Mesh Mesh::cuboid_with_uvs(glm::vec3 half_extents, const std::array<glm::vec2, 2
                 face.normal + corner_signs[c].x * face.u + corner_signs[c].y * face.v;
             m.positions.push_back(corner * half_extents);
             m.normals.push_back(face.normal);
-            m.uvs.push_back(uvs[static_cast<std::size_t>(f * 4 + c)]);
+            m.uvs.push_back(uvs[static_cast<std::size_t>(f) * 4 + static_cast<std::size_t>(c)]);
         }
         m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }

@@ -120,13 +120,13 @@ bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
         const auto stride = static_cast<GLsizei>(sizeof(Vertex));
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, position)));
+                              gl::buffer_offset(offsetof(Vertex, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
+                              gl::buffer_offset(offsetof(Vertex, normal)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+                              gl::buffer_offset(offsetof(Vertex, uv)));
     } else {
         glBindVertexArray(gpu.vertex_array.id());
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id());
