@@ -1,5 +1,6 @@
 #include "session_events.hpp"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -15,6 +16,9 @@ using harrowfen_shared::ClientMessage;
 using harrowfen_shared::RaidOutcome;
 using net::NetworkEvent;
 
+namespace {
+
+// "Connecting..." for the first attempt (or attempt 0), the reconnect text after that.
 std::string connecting_status(std::uint32_t attempt) {
     if (attempt <= 1) {
         return "Connecting...";
@@ -35,8 +39,6 @@ const char* outcome_word(RaidOutcome outcome) {
     }
     return "";  // the decoder admits no other outcome
 }
-
-namespace {
 
 // Applies one event. Every branch takes for writing only what it writes: the hideout panels
 // and the remote bodies are rebuilt on those change marks.

@@ -2,20 +2,9 @@
 // connection event and server message to the session resources, and the quick-start login.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "engine/app/schedule.hpp"
-#include "harrowfen/protocol.hpp"
 
 namespace harrowfen_client::session {
-
-// The status line for a connection attempt: "Connecting..." for the first (or attempt 0),
-// "Reconnecting... (attempt N)" after that.
-std::string connecting_status(std::uint32_t attempt);
-
-// The words of a player-left-raid notice after the player's name, e.g. "was killed".
-const char* outcome_word(harrowfen_shared::RaidOutcome outcome);
 
 // Per-frame, in Update: applies every NetworkEvent not yet seen, in arrival order, to Session,
 // Notices, LatestSnapshot, TeammateStatuses, the screen request and (deferred) ActiveRaid and
