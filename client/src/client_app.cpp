@@ -15,6 +15,7 @@
 #include "playground.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
+#include "session_events.hpp"
 #include "ui.hpp"
 
 namespace harrowfen_client {
@@ -77,6 +78,10 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
     app.insert_resource(session::Session{.name = o.name.value_or("")});
     app.add_systems(Stage::Startup, engine::app::system(cameras::spawn_cameras, "spawn_cameras"));
 
+    if (o.quick) {
+        app.insert_resource(session::QuickRaid{*o.quick});
+        app.add_systems(Stage::Startup, engine::app::system(quick_start_login, "quick_start_login"));
+    }
     if (o.offline_playground) {
         app.add_systems(Stage::Startup,
                         engine::app::system(start_offline_playground, "start_offline_playground"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "session_events.hpp"
+
 namespace harrowfen_client::session {
 
 const char* screen_name(Screen s) {
@@ -50,6 +52,8 @@ void SessionPlugin::build(engine::app::App& app) const {
     app.insert_resource(TeammateStatuses{});
     app.insert_resource(Notices{});
     app.add_systems(engine::app::Stage::Update, engine::app::system(tick_notices, "tick_notices"));
+    app.add_systems(engine::app::Stage::Update,
+                    engine::app::system(handle_network_events, "handle_network_events"));
 }
 
 }  // namespace harrowfen_client::session

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/window/input.hpp"
+#include "net/bridge.hpp"
 
 namespace harrowfen_test {
 
@@ -40,12 +42,20 @@ private:
 std::string edited_tuning(
     std::initializer_list<std::pair<std::string_view, std::string_view>> changes);
 
+// Asks HeadlessClient for a fake server link: a bridge of its own, put in before the first frame
+// in place of any other, whose network-side ends the test holds.
+struct FakeLink {};
+
 // The whole client as the program builds it from `args` (which must pass the start-up checks),
 // without a window or GPU, after its first frame, of zero length.
 struct HeadlessClient {
     engine::app::App app;
+    // With FakeLink: push events into `link->events`, read the sent commands from
+    // `link->commands`.
+    std::optional<harrowfen_client::net::NetworkEnds> link;
 
     explicit HeadlessClient(const std::vector<std::string>& args);
+    HeadlessClient(const std::vector<std::string>& args, FakeLink);
     engine::ecs::World& world() { return app.world(); }
     void frame(engine::app::Nanos dt = frame_time) { app.update(dt); }
     // Queued for the next frame, as the window would.
