@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -47,6 +49,13 @@ Error first_non_finite(const MovementTuning& tuning) {
     });
     return error;
 }
+
+// Mouse look turns by sensitivity × π/180 × pixels. Up to this sensitivity (a round figure just
+// below the exact bound) the widest motion one mouse event can carry, 2^31 pixels, still turns
+// the view by a finite angle.
+constexpr float max_mouse_degrees_per_pixel = 9e30f;
+static_assert(double{max_mouse_degrees_per_pixel} * std::numbers::pi / 180.0 * 2147483648.0 <
+              std::numeric_limits<float>::max());
 
 enum class Rule { positive, not_negative, below_90, below_180 };
 
@@ -131,6 +140,12 @@ std::optional<std::string> check_tuning(const MovementTuning& tuning) {
         if (auto error = broken_rule(c)) {
             return error;
         }
+    }
+    if (!(std::fabs(t.camera.mouse_degrees_per_pixel) <= max_mouse_degrees_per_pixel)) {
+        const std::string limit = number_text(max_mouse_degrees_per_pixel);
+        return fmt::format("{} must be between -{} and {}, found {}",
+                           key_text(&CameraFeel::mouse_degrees_per_pixel), limit, limit,
+                           number_text(t.camera.mouse_degrees_per_pixel));
     }
     if (t.body.crouched_height > t.body.standing_height) {
         return fmt::format("{} must not be above {} ({}), found {}",
