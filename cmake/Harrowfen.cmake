@@ -65,3 +65,16 @@ function(harrowfen_embed target symbol file)
   set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${file})
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# harrowfen_fuzzer(name source library): a libFuzzer program for a parser in `library` (clang,
+# HARROWFEN_FUZZ builds). The library is instrumented too, so the fuzzer sees its coverage.
+function(harrowfen_fuzzer name source library)
+  set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_compile_options(${library} PRIVATE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${library})
+  target_compile_options(${name} PRIVATE ${fuzz_flags})
+  target_link_options(${name} PRIVATE ${fuzz_flags})
+  harrowfen_warnings(${name})
+endfunction()

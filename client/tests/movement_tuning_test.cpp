@@ -272,8 +272,15 @@ TEST(MovementTuning, ChecksNameTheFirstUnusableValue) {
         {[](MovementTuning& t) { t.camera.base_fov_degrees = 175; },
          "`camera.base_fov_degrees` + `camera.fov_kick_degrees` must be above 0 and below 180, "
          "found 184"},
-        // Usable, if odd: zero rates and durations, a narrowing kick, a gentle walkable limit.
+        // Any larger and the widest mouse motion would turn the view by an infinite angle.
+        {[](MovementTuning& t) { t.camera.mouse_degrees_per_pixel = 3.0e38f; },
+         "`camera.mouse_degrees_per_pixel` must be between -9e+30 and 9e+30, found 3e+38"},
+        {[](MovementTuning& t) { t.camera.mouse_degrees_per_pixel = -1e31f; },
+         "`camera.mouse_degrees_per_pixel` must be between -9e+30 and 9e+30, found -1e+31"},
+        // Usable, if odd: zero rates and durations, a narrowing kick, a gentle walkable limit,
+        // an inverted look at the largest sensitivity.
         {[](MovementTuning& t) {
+             t.camera.mouse_degrees_per_pixel = -9e30f;
              t.ground.friction = 0;
              t.wall_climb.duration = 0;
              t.camera.fov_kick_degrees = -70;
@@ -366,6 +373,9 @@ TEST_F(TuningFile, RejectedFilesKeepThePreviousTuning) {
         {dir_.write("fov.toml",
                     edited_tuning({{"base_fov_degrees = 75.0", "base_fov_degrees = inf"}})),
          "`camera.base_fov_degrees` must be a finite number, found inf"},
+        {dir_.write("look.toml", edited_tuning({{"mouse_degrees_per_pixel = 0.126",
+                                                  "mouse_degrees_per_pixel = 3.0e38"}})),
+         "`camera.mouse_degrees_per_pixel` must be between -9e+30 and 9e+30, found 3e+38"},
     };
     for (const auto& [path, message] : cases) {
         MovementTuning tuning = earlier_tuning();

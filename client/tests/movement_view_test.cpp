@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -85,6 +86,37 @@ TEST(MouseLook, TurnsOnlyWhileCapturedAndLatchesOneJump) {
     v.app.update(frame_time);
     EXPECT_TRUE(v.app.world().resource<PendingPresses>()->jump)
         << "a second press is the same one jump";
+}
+
+TEST(MouseLook, NeverTakesANonFiniteAngle) {
+    ViewApp v;
+    v.capture(true);
+    v.character().yaw = 0.25f;
+    v.character().pitch = -0.5f;
+    const float huge = 3.0e38f;  // finite, but its turn over 1,000 pixels is not
+    const struct {
+        float degrees_per_pixel;
+        glm::vec2 motion;
+    } cases[] = {
+        {huge, {1000, 0}},
+        {huge, {0, -1000}},
+        {huge, {-1000, 1000}},
+        {std::numeric_limits<float>::infinity(), {0, 0}},  // 0 × inf is NaN
+    };
+    for (const auto& c : cases) {
+        v.app.world().resource_mut<MovementTuning>()->camera.mouse_degrees_per_pixel =
+            c.degrees_per_pixel;
+        v.mouse(c.motion);
+        v.app.update(frame_time);
+        EXPECT_EQ(v.character().yaw, 0.25f) << c.motion.x << ", " << c.motion.y;
+        EXPECT_EQ(v.character().pitch, -0.5f) << c.motion.x << ", " << c.motion.y;
+    }
+    // The view is not frozen: a usable sensitivity turns it again at once.
+    *v.app.world().resource_mut<MovementTuning>() = built_in_tuning();
+    v.mouse({100, -100});
+    v.app.update(frame_time);
+    EXPECT_NEAR(glm::degrees(v.character().yaw - 0.25f), -12.6f, 1e-3f);
+    EXPECT_NEAR(glm::degrees(v.character().pitch + 0.5f), 12.6f, 1e-3f);
 }
 
 TEST(CameraFollow, InterpolatesBetweenFixedStepsAndSmoothsTheView) {

@@ -271,14 +271,15 @@ bool decode(Reader& r, T& out) {
         if (!r.length(count)) {
             return false;
         }
-        // Every element takes at least element_min bytes: a count the rest cannot hold fails
-        // here, before anything is allocated for it.
-        if (count > r.remaining() / element_min) {
-            return r.fail(DecodeError::UnexpectedEnd);
-        }
+        // Elements decode in order and the first fault met is the one reported, so a count the
+        // bytes left cannot hold is not refused here. What is reserved ahead is capped instead:
+        // every element takes at least element_min bytes, so a forged count reserves no more
+        // than the bytes left could fill, and the list grows only as real elements arrive.
+        const std::uint64_t could_fit = r.remaining() / element_min;
         out.clear();
-        out.reserve(std::min<std::size_t>(static_cast<std::size_t>(count),
-                                          max_list_reservation_bytes / sizeof(Element)));
+        out.reserve(static_cast<std::size_t>(
+            std::min({count, could_fit,
+                      std::uint64_t{max_list_reservation_bytes / sizeof(Element)}})));
         for (std::uint64_t i = 0; i < count; ++i) {
             if (!decode(r, out.emplace_back())) {
                 return false;

@@ -8,12 +8,13 @@
 
 namespace {
 bool counting = false;
-int allocations = 0;
+allocation_counter::Counts counts;
 }  // namespace
 
 void* operator new(std::size_t size) {
     if (counting) {
-        ++allocations;
+        ++counts.allocations;
+        counts.largest_bytes = counts.largest_bytes < size ? size : counts.largest_bytes;
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
@@ -30,13 +31,13 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace allocation_counter {
 
 void start() {
-    allocations = 0;
+    counts = {};
     counting = true;
 }
 
-int stop() {
+Counts stop() {
     counting = false;
-    return allocations;
+    return counts;
 }
 
 }  // namespace allocation_counter

@@ -1,6 +1,7 @@
 #include "movement/camera.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "cameras.hpp"
@@ -34,8 +35,14 @@ void mouse_look(engine::app::SystemContext& ctx) {
     Character& body = *ctx.world.get<Character>(*body_entity);
     const glm::vec2 motion = ctx.resource<engine::window::MouseMotion>()->delta;
     const float k = tuning->camera.mouse_degrees_per_pixel * std::numbers::pi_v<float> / 180.0f;
-    body.yaw -= motion.x * k;
-    body.pitch = std::clamp(body.pitch - motion.y * k, -pitch_limit, pitch_limit);
+    // An angle that overflowed would stay NaN for good and freeze the view and the body with it;
+    // such a turn is not taken.
+    if (const float yaw = body.yaw - motion.x * k; std::isfinite(yaw)) {
+        body.yaw = yaw;
+    }
+    if (const float pitch = body.pitch - motion.y * k; std::isfinite(pitch)) {
+        body.pitch = std::clamp(pitch, -pitch_limit, pitch_limit);
+    }
     const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
     if (keys->just_pressed(engine::window::Key::Space)) {
         ctx.resource_mut<PendingPresses>()->jump = true;

@@ -158,7 +158,8 @@ const MovementTuning& built_in_tuning();
 // Names the first value the movement cannot live with ("`body.radius` must be above 0, found
 // -0.35"), or nothing when every value is usable: all finite; radius and heights positive;
 // crouched height not above standing; walkable slope and field of view within their open ranges;
-// no negative duration or rate.
+// no negative duration or rate; a look sensitivity with which no mouse motion can turn the view
+// by an infinite angle.
 std::optional<std::string> check_tuning(const MovementTuning& tuning);
 
 // Reads the tuning file at `path` over `tuning` and returns the status text for the player:
