@@ -65,3 +65,16 @@ function(harrowfen_embed target symbol file)
   set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${file})
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# harrowfen_check_no_display_libs(target): a unit test that fails when the program `target`
+# links anything of SDL, epoxy or OpenGL.
+function(harrowfen_check_no_display_libs target)
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}_links_no_display_libs
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF}
+      -DPROGRAM=$<TARGET_FILE:${target}>
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_no_display_libs.cmake)
+  set_tests_properties(${target}_links_no_display_libs PROPERTIES LABELS unit)
+endfunction()

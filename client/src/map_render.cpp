@@ -8,11 +8,12 @@
 #include "engine/collision/physics.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 
 namespace harrowfen_client::map_render {
 
 using namespace engine::render;
+using engine::scene::Transform;
 using harrowfen_shared::MapBoxKind;
 using harrowfen_shared::MapKind;
 

@@ -11,7 +11,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/input.hpp"
 #include "movement/camera.hpp"
 #include "movement/character.hpp"
@@ -21,6 +21,7 @@
 namespace harrowfen_client::movement {
 
 using namespace engine::render;
+using engine::scene::Transform;
 
 namespace {
 

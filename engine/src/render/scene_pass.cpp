@@ -8,11 +8,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/finite.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/finite.hpp"
+#include "engine/scene/transform.hpp"
 #include "gpu_renderer.hpp"
 #include "mesh_data.hpp"
 #include "renderer_shadows.hpp"
@@ -22,6 +22,9 @@
 #include "shadow_fit.hpp"
 
 namespace engine::render {
+
+using scene::finite_or;
+using scene::GlobalTransform;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -390,11 +390,11 @@ TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
         if (!ui_first) {
             app.add_plugin(UiToolkitPlugin{});
         }
-        const Entity placed = app.world().spawn_with(render::Transform{});
+        const Entity placed = app.world().spawn_with(scene::Transform{});
         bool placed_before_layout = false;
         app.add_systems(app::Stage::PostUpdate,
                         app::system([&](app::SystemContext& ctx) {
-                            placed_before_layout = ctx.world.has<render::GlobalTransform>(placed);
+                            placed_before_layout = ctx.world.has<scene::GlobalTransform>(placed);
                         }).in_set(UiSet::Layout));
         app.update(0);
         EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "render first");

@@ -1,12 +1,12 @@
-// Finite-value tests shared by the engine's libraries (header only, needs nothing but GLM): the
-// renderer and the collision world both refuse or replace values that are NaN or infinite.
+// Finite-value tests (header only, needs nothing but GLM): the renderer, the collision world and
+// the game refuse or replace values that are NaN or infinite.
 #pragma once
 
 #include <cmath>
 
 #include <glm/fwd.hpp>
 
-namespace engine {
+namespace engine::scene {
 
 template <glm::length_t N, class T, glm::qualifier Q>
 [[nodiscard]] bool finite(const glm::vec<N, T, Q>& v) {
@@ -22,4 +22,4 @@ template <glm::length_t N, class T, glm::qualifier Q>
     return std::isfinite(value) ? value : fallback;
 }
 
-}  // namespace engine
+}  // namespace engine::scene
