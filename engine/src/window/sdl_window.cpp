@@ -1,6 +1,7 @@
 // The SDL side of the window area, kept apart so that a program which uses only the window
 // state (the input resources, the window entity) links no SDL.
 #include <chrono>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -27,6 +28,11 @@ struct SdlSession {
         SDL_Quit();
     }
 };
+
+bool shows_no_window(const char* driver) {
+    const std::string_view name = driver != nullptr ? driver : "";
+    return name.empty() || name == "offscreen" || name == "dummy" || name == "evdev";
+}
 
 // Returns true when the window asked to close.
 bool pump_events(SDL_Window* sdl_window, InputEvents& events) {
@@ -65,6 +71,16 @@ int run_sdl(app::App& app) {
         return 1;
     }
     SdlSession sdl;
+    // Without a display SDL quietly falls back to a driver that shows nothing, and the program
+    // would run unseen at full speed; only a driver the user named may do that.
+    const char* chosen_driver = SDL_getenv("SDL_VIDEODRIVER");
+    if ((chosen_driver == nullptr || *chosen_driver == '\0') &&
+        shows_no_window(SDL_GetCurrentVideoDriver())) {
+        log->error(
+            "no display could be opened (check DISPLAY or WAYLAND_DISPLAY); set SDL_VIDEODRIVER "
+            "to choose a video driver explicitly");
+        return 1;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
