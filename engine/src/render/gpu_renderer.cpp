@@ -112,7 +112,7 @@ void ScreenshotSaver::finish() {
 }
 
 void ScreenshotSaver::work() {
-    auto log = engine::log::logger("engine::render");
+    auto log = engine::log::logger(log_target);
     for (;;) {
         Job job;
         {

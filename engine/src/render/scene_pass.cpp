@@ -228,7 +228,7 @@ void ScenePass::State::gather_lights(ecs::World& world) {
     if (lights.size() > max_lights) {
         if (!warned_lights) {
             warned_lights = true;
-            engine::log::logger("engine::render")
+            engine::log::logger(log_target)
                 ->warn("{} directional lights; only the first {} are used", lights.size(),
                        max_lights);
         }
