@@ -78,3 +78,16 @@ function(harrowfen_fuzzer name source library)
   target_link_options(${name} PRIVATE ${fuzz_flags})
   harrowfen_warnings(${name})
 endfunction()
+
+# harrowfen_check_no_display_libs(target): a unit test that fails when the program `target`
+# links anything of SDL, epoxy or OpenGL.
+function(harrowfen_check_no_display_libs target)
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}_links_no_display_libs
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DREADELF=${CMAKE_READELF}
+      -DPROGRAM=$<TARGET_FILE:${target}>
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_no_display_libs.cmake)
+  set_tests_properties(${target}_links_no_display_libs PROPERTIES LABELS unit)
+endfunction()

@@ -1,12 +1,13 @@
 #include "cameras.hpp"
 
 #include "engine/render/camera.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "palette.hpp"
 
 namespace harrowfen_client::cameras {
 
 using namespace engine::render;
+using engine::scene::Transform;
 
 void spawn_cameras(engine::app::SystemContext& ctx) {
     auto world_camera = ctx.commands.spawn(

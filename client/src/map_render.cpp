@@ -8,11 +8,14 @@
 #include "engine/collision/physics.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/finite.hpp"
+#include "engine/scene/transform.hpp"
 
 namespace harrowfen_client::map_render {
 
 using namespace engine::render;
+using engine::scene::finite;
+using engine::scene::Transform;
 using harrowfen_shared::MapBoxKind;
 using harrowfen_shared::MapKind;
 
@@ -37,15 +40,6 @@ bool textured(MapBoxKind kind) {
 // Kinds 0 and 6 are scenery the body walks through.
 bool solid(MapBoxKind kind) {
     return kind != MapBoxKind::Kind0 && kind != MapBoxKind::Kind6;
-}
-
-bool finite(std::initializer_list<float> values) {
-    for (float v : values) {
-        if (!std::isfinite(v)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A box from the server is built only with finite numbers and positive sizes.

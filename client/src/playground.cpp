@@ -7,7 +7,7 @@
 
 #include "cameras.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
@@ -140,7 +140,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
     spawn.z /= count;
     ctx.commands.insert_resource(PlaygroundSpawn{spawn});
     ctx.commands.spawn(Character::spawned(spawn, 0.0f, *tuning),
-                       engine::render::Transform::from_translation(spawn), scoped);
+                       engine::scene::Transform::from_translation(spawn), scoped);
     spawn_playground_texts(
         ctx.commands, [&scoped](engine::ecs::EntityCommands& e) { e.insert(scoped); },
         offline_texts_top);

@@ -13,7 +13,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "map_render.hpp"
 
 using namespace harrowfen_client::map_render;
@@ -21,6 +21,7 @@ using namespace engine::render;
 using engine::collision::Box;
 using engine::collision::BoxCollider;
 using engine::collision::CollisionWorld;
+using engine::scene::Transform;
 using harrowfen_shared::MapBox;
 using harrowfen_shared::MapBoxKind;
 using harrowfen_shared::MapKind;

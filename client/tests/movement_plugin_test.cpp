@@ -7,7 +7,7 @@
 
 #include "engine/collision/physics.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
 #include "movement/controller.hpp"
@@ -175,7 +175,7 @@ TEST(CharacterController, TheJumpPressWaitsForThePhysicsWorldAndIsDroppedWhenThe
 
     // With physics and a free cursor, the press is taken and dropped: no jump.
     MovementApp m("missing.toml");
-    m.app.world().spawn_with(engine::render::Transform{},
+    m.app.world().spawn_with(engine::scene::Transform{},
                              engine::collision::BoxCollider{{50, 0.5f, 50}});
     const auto e =
         m.app.world().spawn_with(Character::spawned({0, 0.52f, 0}, 0.0f, built_in_tuning()));

@@ -10,7 +10,7 @@
 #include "cameras.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
 #include "movement/character.hpp"
@@ -20,7 +20,7 @@
 #include "support.hpp"
 
 using namespace harrowfen_client::movement;
-using engine::render::Transform;
+using engine::scene::Transform;
 using engine::window::CursorGrabMode;
 using engine::window::Key;
 using harrowfen_test::frame_time;

@@ -10,7 +10,7 @@
 #include "client_app.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/screenshot.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
 #include "support.hpp"
@@ -150,6 +150,7 @@ TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
     HeadlessClient client({});
     auto& w = client.app.world();
     using namespace engine::render;
+    using namespace engine::scene;
     const auto main = w.single<cameras::MainCamera>();
     const auto overlay = w.single<cameras::ViewmodelCamera>();
     const auto fog = w.single<DistanceFog>();

@@ -7,7 +7,7 @@
 namespace harrowfen_shared::detail {
 
 void fatal(std::string_view message) {
-    std::fprintf(stderr, "fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
     std::abort();
 }

@@ -1,11 +1,12 @@
-// The one way the shared library stops on a programming error.
+// The one way the shared library stops on a programming error. The shared library stands
+// apart from the engine, so this mirrors engine::core::fatal's default: the same one line.
 #pragma once
 
 #include <string_view>
 
 namespace harrowfen_shared::detail {
 
-// Writes "fatal error: {message}" to standard error and aborts. For broken invariants only;
+// Writes "fatal: {message}" to standard error and aborts. For broken invariants only;
 // bad input from outside is reported as a value instead.
 [[noreturn]] void fatal(std::string_view message);
 

@@ -7,30 +7,6 @@ namespace harrowfen_client::menus {
 using engine::render::Color;
 using namespace engine::ui;
 
-namespace palette {
-Color screen_background() {
-    return Color::srgb(0.09f, 0.10f, 0.10f);
-}
-Color title() {
-    return Color::srgb(0.85f, 0.50f, 0.17f);
-}
-Color secondary() {
-    return Color::srgb(0.60f, 0.64f, 0.60f);
-}
-Color primary_text() {
-    return Color::srgb(0.88f, 0.90f, 0.86f);
-}
-Color success() {
-    return Color::srgb(0.50f, 0.84f, 0.50f);
-}
-Color input_background() {
-    return Color::srgb(0.05f, 0.06f, 0.06f);
-}
-Color card_background() {
-    return Color::srgb(0.14f, 0.16f, 0.16f);
-}
-}  // namespace palette
-
 Text menu_text(std::string value, float size, Color color) {
     return Text{
         .value = std::move(value), .font_size = size, .color = color, .weight = font_weight_normal};

@@ -1,5 +1,5 @@
-// The look all menu screens share: the palette, menu texts, the screen root and the text-input
-// style.
+// The look all menu screens share: menu texts in the palette's colours, the screen root and the
+// text-input style.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,10 @@
 #include "engine/render/color.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/widgets.hpp"
+#include "palette.hpp"
 #include "session.hpp"
 
 namespace harrowfen_client::menus {
-
-namespace palette {
-engine::render::Color screen_background();
-engine::render::Color title();
-engine::render::Color secondary();
-engine::render::Color primary_text();
-engine::render::Color success();
-engine::render::Color input_background();
-engine::render::Color card_background();
-}  // namespace palette
 
 // A menu text in the default font at weight 400.
 engine::ui::Text menu_text(std::string value, float size, engine::render::Color color);

@@ -6,7 +6,7 @@
 
 #include "cameras.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/input.hpp"
 #include "movement/character.hpp"
 #include "movement/cursor.hpp"
@@ -50,7 +50,7 @@ void mouse_look(engine::app::SystemContext& ctx) {
 }
 
 void camera_follow(engine::app::SystemContext& ctx) {
-    using engine::render::Transform;
+    using engine::scene::Transform;
     engine::ecs::World& w = ctx.world;
     const auto body_entity = w.single<Character>();
     const auto camera_entity = w.single<cameras::MainCamera>();

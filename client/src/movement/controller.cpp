@@ -9,6 +9,7 @@
 #include "engine/collision/character_move.hpp"
 #include "engine/collision/physics.hpp"
 #include "engine/log/log.hpp"
+#include "engine/scene/finite.hpp"
 #include "engine/window/input.hpp"
 #include "movement/cursor.hpp"
 #include "movement/movement_plugin.hpp"
@@ -17,6 +18,7 @@ namespace harrowfen_client::movement {
 
 using engine::collision::Capsule;
 using engine::collision::CollisionWorld;
+using engine::scene::finite;
 
 namespace {
 
@@ -34,10 +36,6 @@ constexpr glm::vec3 up{0.0f, 1.0f, 0.0f};
 
 float body_height(const MovementTuning& t, bool crouched) {
     return crouched ? t.body.crouched_height : t.body.standing_height;
-}
-
-bool finite(glm::vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -155,7 +153,7 @@ bool advance_body(const CollisionWorld& world, Character& body, const MoveInput&
     return true;
 }
 
-void character_controller(engine::app::SystemContext& ctx) {
+void CharacterController::operator()(engine::app::SystemContext& ctx) {
     const auto* physics = ctx.resource<engine::collision::Physics>();
     const auto* tuning = ctx.resource<MovementTuning>();
     const auto body_entity = ctx.world.single<Character>();
@@ -185,9 +183,8 @@ void character_controller(engine::app::SystemContext& ctx) {
     }
 
     if (!advance_body(physics->world, body, input, *tuning, ctx.time().delta_secs())) {
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
+        if (!reported_bad_step) {
+            reported_bad_step = true;
             engine::log::logger("harrowfen_client::movement")
                 ->error(
                     "the body's step gave a non-finite position or velocity; it was put back where "

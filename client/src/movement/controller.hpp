@@ -33,7 +33,12 @@ bool advance_body(const engine::collision::CollisionWorld& world, Character& bod
 
 // Fixed-step system: builds the input from the keys (nothing while the cursor is free), takes the
 // latched jump press and advances the single Character. Without the physics world it does
-// nothing at all, and the press stays latched.
-void character_controller(engine::app::SystemContext& ctx);
+// nothing at all, and the press stays latched. A step put back for a non-finite result is
+// logged the first time only, once per registration.
+struct CharacterController {
+    void operator()(engine::app::SystemContext& ctx);
+
+    bool reported_bad_step = false;
+};
 
 }  // namespace harrowfen_client::movement

@@ -11,7 +11,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/input.hpp"
 #include "movement/camera.hpp"
 #include "movement/character.hpp"
@@ -21,6 +21,7 @@
 namespace harrowfen_client::movement {
 
 using namespace engine::render;
+using engine::scene::Transform;
 
 namespace {
 
@@ -32,24 +33,25 @@ constexpr float weight_rate = 10.0f;
 constexpr float reach_weight_rate = 18.0f;
 constexpr float sway_rate = 12.0f;
 
-enum class Part { Glove, Cuff, Sleeve };
-struct PartSpec {
+// What a box of the rig is part of, which gives its material.
+enum class RigPiece { Glove, Cuff, Sleeve };
+struct RigBox {
     glm::vec3 size;
     glm::vec3 translation;  // x of the thumb is multiplied by the side
     float pitch;            // rotation about +x, radians
-    Part material;
+    RigPiece piece;
     bool mirrored;
 };
-constexpr PartSpec parts[5] = {
-    {{0.042f, 0.092f, 0.095f}, {0.0f, 0.0f, -0.052f}, 0.0f, Part::Glove, false},     // palm
-    {{0.036f, 0.082f, 0.085f}, {0.0f, -0.01f, -0.135f}, -0.3f, Part::Glove, false},  // fingers
+constexpr RigBox rig_boxes[5] = {
+    {{0.042f, 0.092f, 0.095f}, {0.0f, 0.0f, -0.052f}, 0.0f, RigPiece::Glove, false},     // palm
+    {{0.036f, 0.082f, 0.085f}, {0.0f, -0.01f, -0.135f}, -0.3f, RigPiece::Glove, false},  // fingers
     {{0.03f, 0.03f, 0.07f},
      {-0.02f, 0.046f, -0.07f},
      0.35f,
-     Part::Glove,
-     true},                                                                   // thumb, inner side
-    {{0.06f, 0.075f, 0.05f}, {0.0f, 0.0f, 0.015f}, 0.0f, Part::Cuff, false},  // cuff
-    {{0.085f, 0.09f, 0.4f}, {0.0f, -0.004f, 0.235f}, 0.0f, Part::Sleeve, false},  // sleeve
+     RigPiece::Glove,
+     true},  // thumb, inner side
+    {{0.06f, 0.075f, 0.05f}, {0.0f, 0.0f, 0.015f}, 0.0f, RigPiece::Cuff, false},      // cuff
+    {{0.085f, 0.09f, 0.4f}, {0.0f, -0.004f, 0.235f}, 0.0f, RigPiece::Sleeve, false},  // sleeve
 };
 
 }  // namespace
@@ -91,14 +93,14 @@ void spawn_hands_rig(engine::app::SystemContext& ctx) {
     for (float side : {1.0f, -1.0f}) {
         auto hand = rig.spawn_child(
             Hand{side}, Transform::from_translation(rest_offset * glm::vec3(side, 1, 1)));
-        for (const PartSpec& part : parts) {
+        for (const RigBox& box : rig_boxes) {
             Transform t = Transform::from_translation(
-                part.mirrored ? part.translation * glm::vec3(side, 1, 1) : part.translation);
-            t.rotation = glm::angleAxis(part.pitch, glm::vec3(1, 0, 0));
-            const Handle<StandardMaterial> m = part.material == Part::Glove  ? glove
-                                               : part.material == Part::Cuff ? cuff
+                box.mirrored ? box.translation * glm::vec3(side, 1, 1) : box.translation);
+            t.rotation = glm::angleAxis(box.pitch, glm::vec3(1, 0, 0));
+            const Handle<StandardMaterial> m = box.piece == RigPiece::Glove  ? glove
+                                               : box.piece == RigPiece::Cuff ? cuff
                                                                              : sleeve;
-            hand.spawn_child(Mesh3d{meshes.add(Mesh::cuboid(part.size * 0.5f), temporary)},
+            hand.spawn_child(Mesh3d{meshes.add(Mesh::cuboid(box.size * 0.5f), temporary)},
                              MeshMaterial3d{m}, t, RenderLayers::layer(1));
         }
     }

@@ -18,7 +18,7 @@ void MovementPlugin::build(engine::app::App& app) const {
     app.add_systems(engine::app::Stage::Update,
                     engine::app::system(spawn_hands_rig, "spawn_hands_rig"));
     app.add_systems(engine::app::Stage::FixedUpdate,
-                    engine::app::system(character_controller, "character_controller"));
+                    engine::app::system(CharacterController{}, "character_controller"));
 }
 
 }  // namespace harrowfen_client::movement

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/assert.hpp"
 #include "engine/log/log.hpp"
 #include "harrowfen/utf8.hpp"
 
@@ -33,7 +34,6 @@ const std::string_view BUILT_IN_TUNING_TEXT = embedded_tuning_text();
 
 namespace {
 
-constexpr std::string_view log_target = "harrowfen_client::movement::tuning";
 
 constexpr std::size_t max_file_bytes = std::size_t{1024} * 1024;
 
@@ -108,10 +108,7 @@ const MovementTuning& built_in_tuning() {
     static const MovementTuning tuning = [] {
         const TuningResult decoded = parse_tuning_text(embedded_tuning_text());
         if (!decoded.ok()) {
-            const auto logger = engine::log::logger(log_target);
-            logger->critical("the built-in client/movement.toml is invalid: {}", decoded.error());
-            logger->flush();
-            std::abort();
+            engine::core::fatal("the built-in client/movement.toml is invalid: " + decoded.error());
         }
         return decoded.tuning();
     }();
@@ -136,7 +133,7 @@ std::string load_tuning_file(const std::string& path, MovementTuning& tuning) {
         problem = check_tuning(decoded.tuning());
     }
     if (problem) {
-        engine::log::logger(log_target)->warn("{}: {}", path, *problem);
+        engine::log::logger(tuning_log_target)->warn("{}: {}", path, *problem);
         return fmt::format("ERROR in {}: {} (kept previous tuning)", path, *problem);
     }
     tuning = decoded.tuning();

@@ -8,6 +8,9 @@
 
 namespace harrowfen_client::movement {
 
+// The log target of loading and reloading the tuning file.
+inline constexpr std::string_view tuning_log_target = "harrowfen_client::movement::tuning";
+
 // Each record mirrors one table of the tuning file, keys in file order. Units: metres, m/s,
 // seconds and degrees; "1/s" is a rate per second. The decoder applies no range checks, so any
 // number the document gives arrives here as written (load_tuning_file adds the checks).

@@ -20,7 +20,7 @@ void reload_tuning_on_f5(engine::app::SystemContext& ctx) {
     }
     const std::string status = load_tuning_file(source->path, *tuning);
     source->status = fmt::format("{} at {:.0f}s", status, ctx.time().elapsed_secs());
-    static const auto log = engine::log::logger("harrowfen_client::movement::tuning");
+    static const auto log = engine::log::logger(tuning_log_target);
     log->info("{}", source->status);
 }
 

@@ -53,3 +53,14 @@ TEST(Startup, AFailedSaveIsLoggedAndTheProgramEndsOnSchedule) {
     EXPECT_NE(r.err.find("screenshot not saved to /nonexistent-dir/out.png"), std::string::npos)
         << r.err;
 }
+
+TEST(Startup, WithoutADisplayTheProgramEndsAtOnceSayingSo) {
+    // No display and no video driver chosen: a clear error, not an invisible run.
+    const auto r = run_process(
+        "/usr/bin/env",
+        {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", HARROWFEN_BINARY},
+        HARROWFEN_SOURCE_DIR, 30);
+    EXPECT_NE(r.status, -1) << "still running when killed";
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("no display could be opened"), std::string::npos) << r.err;
+}

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "fatal.hpp"
+#include "engine/core/assert.hpp"
 
 namespace engine::app {
 
@@ -50,7 +50,7 @@ App& App::set_fixed_rate(double hz) {
         std::snprintf(
             message, sizeof message,
             "set_fixed_rate(%g): the rate must be above 0 Hz and give a step of at least 1 ns", hz);
-        detail::fatal(message);
+        core::fatal(message);
     }
     // A rate so low that the step passes the nanosecond range never steps at all.
     world_.resource_mut<FixedTime>()->step = step >= 9223372036854775807.0
@@ -100,9 +100,8 @@ void App::update(Nanos real_delta) {
 void App::run_fixed_steps() {
     const Time frame = *world_.resource<Time>();
     FixedTime fixed = *world_.resource<FixedTime>();
-    if (fixed.step < 1) {
-        detail::fatal("FixedTime::step must be at least 1 ns; set it with App::set_fixed_rate");
-    }
+    ENGINE_ASSERT(fixed.step >= 1,
+                  "FixedTime::step must be at least 1 ns; set it with App::set_fixed_rate");
     Nanos accumulated = fixed.overstep + frame.delta;
     while (accumulated >= fixed.step) {
         accumulated -= fixed.step;

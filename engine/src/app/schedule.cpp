@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "fatal.hpp"
+#include "engine/core/assert.hpp"
 
 namespace engine::app {
 
@@ -18,9 +18,9 @@ void run_system(SystemSlot& slot, SystemContext& ctx) {
     try {
         slot.run(ctx);
     } catch (const std::exception& e) {
-        detail::fatal(who() + " threw: " + e.what());
+        core::fatal(who() + " threw: " + e.what());
     } catch (...) {
-        detail::fatal(who() + " threw an exception");
+        core::fatal(who() + " threw an exception");
     }
 }
 

@@ -9,10 +9,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/finite.hpp"
+#include "engine/scene/finite.hpp"
 #include "world_impl.hpp"
 
 namespace engine::collision {
+
+using scene::finite;
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/finite.hpp"
+#include "engine/scene/finite.hpp"
 #include "world_impl.hpp"
 
 namespace engine::collision {
+
+using scene::finite;
 
 namespace detail {
 

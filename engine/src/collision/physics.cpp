@@ -7,8 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 
 namespace engine::collision {
 
@@ -48,12 +47,12 @@ void sync_colliders(ecs::World& world) {
     }
     std::vector<ecs::Entity> gone;
     for (const auto& [entity, id] : seen->colliders) {
-        if (!world.has<BoxCollider>(entity) || !world.has<render::GlobalTransform>(entity)) {
+        if (!world.has<BoxCollider>(entity) || !world.has<scene::GlobalTransform>(entity)) {
             gone.push_back(entity);
         }
     }
     std::vector<std::pair<ecs::Entity, ColliderSource>> placed;
-    for (auto [entity, collider, global] : world.view<BoxCollider, render::GlobalTransform>()) {
+    for (auto [entity, collider, global] : world.view<BoxCollider, scene::GlobalTransform>()) {
         const auto it = seen->sources.find(entity);
         if (it == seen->sources.end() || !same_bits(it->second.matrix, global.matrix) ||
             !same_bits(it->second.half_extents, collider.half_extents)) {
@@ -86,10 +85,10 @@ void sync_colliders(ecs::World& world) {
 void PhysicsPlugin::build(app::App& app) const {
     app.init_resource<Physics>();
     // Colliders are placed from world transforms, so they follow the propagation set wherever
-    // RenderPlugin configures it, before or after this plugin.
+    // TransformPlugin configures it, before or after this plugin.
     app.add_systems(
         app::Stage::PostUpdate,
-        app::chain(app::set(render::RenderSet::PropagateTransforms),
+        app::chain(app::set(scene::SceneSet::PropagateTransforms),
                    app::system([](app::SystemContext& ctx) { sync_colliders(ctx.world); },
                                "sync_colliders")));
 }

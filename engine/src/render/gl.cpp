@@ -1,8 +1,9 @@
 #include "gl.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "engine/core/assert.hpp"
 
 namespace engine::render::gl {
 
@@ -64,9 +65,12 @@ void begin_opaque_depth_state() {
 namespace {
 [[noreturn]] void shader_failure(const char* name, const char* stage,
                                  const std::vector<char>& log) {
-    std::fprintf(stderr, "fatal: the %s shader '%s' does not build:\n%s\n", stage, name,
-                 log.data());
-    std::abort();
+    std::string text = std::string("the ") + stage + " shader '" + name + "' does not build:\n";
+    text += log.data();
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    core::fatal(text);
 }
 
 GLuint compile(const char* name, GLenum type, const std::string& source) {

@@ -8,11 +8,13 @@
 #include "engine/log/log.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/tonemap.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "scene_plan.hpp"
 #include "shader_snippets.hpp"
 
 namespace engine::render {
+
+using scene::GlobalTransform;
 
 namespace {
 
@@ -110,7 +112,7 @@ void ScreenshotSaver::finish() {
 }
 
 void ScreenshotSaver::work() {
-    auto log = engine::log::logger("engine::render");
+    auto log = engine::log::logger(log_target);
     for (;;) {
         Job job;
         {

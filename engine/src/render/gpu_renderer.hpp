@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,9 @@
 #include "upload_cache.hpp"
 
 namespace engine::render {
+
+// Where the renderer logs.
+inline constexpr std::string_view log_target = "engine::render";
 
 // Uploaded textures, re-uploaded when the asset's version changes.
 class TextureCache {

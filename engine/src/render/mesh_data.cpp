@@ -2,9 +2,11 @@
 
 #include <limits>
 
-#include "engine/finite.hpp"
+#include "engine/scene/finite.hpp"
 
 namespace engine::render {
+
+using scene::finite;
 
 MeshData build_mesh_data(const Mesh& mesh) {
     MeshData out;

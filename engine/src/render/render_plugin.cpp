@@ -8,7 +8,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/overlay.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/window.hpp"
 #include "gpu_renderer.hpp"
 
@@ -22,10 +22,7 @@ void RenderPlugin::build(app::App& app) const {
     w.init_resource<ClearColor>();
     w.init_resource<AmbientLight>();
     w.init_resource<OverlayDrawList>();
-    app.add_systems(app::Stage::PostUpdate,
-                    app::system([](app::SystemContext& ctx) { propagate_transforms(ctx.world); },
-                                "propagate_transforms")
-                        .in_set(RenderSet::PropagateTransforms));
+    app.add_plugin(scene::TransformPlugin{});
     app.add_systems(app::Stage::PostUpdate,
                     app::system(ReleaseUnreferencedAssets{}, "release_unreferenced_assets"));
 

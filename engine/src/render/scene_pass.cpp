@@ -8,11 +8,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/finite.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/finite.hpp"
+#include "engine/scene/transform.hpp"
 #include "gpu_renderer.hpp"
 #include "mesh_data.hpp"
 #include "renderer_shadows.hpp"
@@ -22,6 +22,9 @@
 #include "shadow_fit.hpp"
 
 namespace engine::render {
+
+using scene::finite_or;
+using scene::GlobalTransform;
 
 namespace {
 
@@ -225,7 +228,7 @@ void ScenePass::State::gather_lights(ecs::World& world) {
     if (lights.size() > max_lights) {
         if (!warned_lights) {
             warned_lights = true;
-            engine::log::logger("engine::render")
+            engine::log::logger(log_target)
                 ->warn("{} directional lights; only the first {} are used", lights.size(),
                        max_lights);
         }

@@ -6,9 +6,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/finite.hpp"
+#include "engine/scene/finite.hpp"
 
 namespace engine::render {
+
+using scene::finite_or;
 
 bool is_finite(const glm::mat4& m) {
     for (int c = 0; c < 4; ++c) {

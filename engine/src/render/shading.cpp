@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/finite.hpp"
 #include "engine/render/tonemap.hpp"
+#include "engine/scene/finite.hpp"
 
 namespace engine::render {
+
+using scene::finite_or;
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_map>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include "engine/core/assert.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/utf8.hpp"
 
@@ -32,8 +31,7 @@ Font Font::default_font() {
 
 Font::Font(const unsigned char* data) : state_(std::make_unique<State>()) {
     if (stbtt_InitFont(&state_->info, data, stbtt_GetFontOffsetForIndex(data, 0)) == 0) {
-        std::fputs("engine::ui: the embedded font cannot be read\n", stderr);
-        std::abort();
+        core::fatal("engine::ui: the embedded font cannot be read");
     }
     state_->units_to_em = stbtt_ScaleForMappingEmToPixels(&state_->info, 1.0f);
     int ascent = 0;

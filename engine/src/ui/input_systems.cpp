@@ -180,13 +180,13 @@ void update_pointer(app::SystemContext& ctx) {
 void navigate_focus(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto* presses = w.resource<window::KeyPresses>();
-    const auto* keys = w.resource<ButtonInput<Key>>();
     const auto* stack = w.resource<UiStack>();
-    if (presses == nullptr || keys == nullptr || stack == nullptr) {
+    if (presses == nullptr || stack == nullptr) {
         return;
     }
-    const auto tabs = std::count(presses->keys.begin(), presses->keys.end(), Key::Tab);
-    if (tabs == 0) {
+    const bool tabbed = std::any_of(presses->keys.begin(), presses->keys.end(),
+                                    [](const window::KeyPress& p) { return p.key == Key::Tab; });
+    if (!tabbed) {
         return;
     }
     std::vector<std::pair<int, ecs::Entity>> order;
@@ -201,7 +201,6 @@ void navigate_focus(app::SystemContext& ctx) {
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const bool backwards = keys->pressed(Key::ShiftLeft) || keys->pressed(Key::ShiftRight);
     const auto n = static_cast<std::ptrdiff_t>(order.size());
     const auto current = focused(w);
     std::ptrdiff_t at = -1;
@@ -210,7 +209,11 @@ void navigate_focus(app::SystemContext& ctx) {
             at = i;
         }
     }
-    for (std::ptrdiff_t t = 0; t < tabs; ++t) {
+    for (const window::KeyPress& press : presses->keys) {
+        if (press.key != Key::Tab) {
+            continue;
+        }
+        const bool backwards = press.modifiers.shift;
         if (at < 0) {
             at = backwards ? n - 1 : 0;
         } else {
@@ -226,23 +229,20 @@ void edit_focused_input(app::SystemContext& ctx) {
     TextInput* input = e ? w.get<TextInput>(*e) : nullptr;
     const auto* typed = w.resource<window::TypedText>();
     const auto* presses = w.resource<window::KeyPresses>();
-    const auto* keys = w.resource<ButtonInput<Key>>();
-    if (input == nullptr || typed == nullptr || presses == nullptr || keys == nullptr) {
+    if (input == nullptr || typed == nullptr || presses == nullptr) {
         return;
     }
     // Key presses and typed text arrive as two lists, so their order inside one frame is
     // lost; text goes first, as a key's own character comes before the next key's.
     type_text(*input, typed->text);
-    const bool shift = keys->pressed(Key::ShiftLeft) || keys->pressed(Key::ShiftRight);
-    const bool ctrl = keys->pressed(Key::ControlLeft) || keys->pressed(Key::ControlRight);
-    for (Key key : presses->keys) {
-        if (key == Key::KeyV && ctrl) {
+    for (const auto& [key, modifiers] : presses->keys) {
+        if (key == Key::KeyV && modifiers.ctrl) {
             if (const auto* clipboard = w.resource<window::Clipboard>();
                 clipboard != nullptr && clipboard->get_text) {
                 paste_text(*input, clipboard->get_text());
             }
-        } else if (const auto edit = edit_key(key, ctrl)) {
-            apply_edit_key(*input, *edit, shift);
+        } else if (const auto edit = edit_key(key, modifiers.ctrl)) {
+            apply_edit_key(*input, *edit, modifiers.shift);
         }
     }
 }

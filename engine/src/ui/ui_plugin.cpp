@@ -3,7 +3,7 @@
 #include "engine/render/assets.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/overlay.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/widgets.hpp"
 #include "glyph_atlas.hpp"
@@ -25,11 +25,11 @@ void UiToolkitPlugin::build(app::App& app) const {
                                app::system(navigate_focus, "ui::navigate_focus"),
                                app::system(edit_focused_input, "ui::edit_focused_input"))
                         .in_set(UiSet::Input));
-    // Layout follows the propagation set wherever RenderPlugin configures it, before or after
+    // Layout follows the propagation set wherever TransformPlugin configures it, before or after
     // this plugin.
     app.add_systems(
         app::Stage::PostUpdate,
-        app::chain(app::set(render::RenderSet::PropagateTransforms), app::set(UiSet::Layout)));
+        app::chain(app::set(scene::SceneSet::PropagateTransforms), app::set(UiSet::Layout)));
     app.add_systems(app::Stage::PostUpdate,
                     app::group(app::system(update_layout, "ui::update_layout"),
                                app::system(build_draw_list, "ui::build_draw_list"))

@@ -38,7 +38,7 @@ void process_input(app::SystemContext& ctx) {
                 using E = std::decay_t<decltype(ev)>;
                 if constexpr (std::is_same_v<E, KeyEvent>) {
                     if (ev.pressed) {
-                        presses.keys.push_back(ev.key);
+                        presses.keys.push_back(KeyPress{ev.key, ev.modifiers});
                         if (!ev.repeat) {
                             keys.press(ev.key);
                         }

@@ -4,15 +4,15 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/collision/physics.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 
 using namespace engine::collision;
-using engine::render::Transform;
+using engine::scene::Transform;
+using engine::scene::TransformPlugin;
 
 TEST(Physics, CollidersFollowTheirEntities) {
     engine::app::App app;
-    app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(TransformPlugin{});
     app.add_plugin(PhysicsPlugin{});
     auto& w = app.world();
     Transform tilted = Transform::from_translation({0, 1, 0});
@@ -46,20 +46,20 @@ TEST(Physics, CollidersAreSyncedAfterTransformsWhicheverPluginComesFirst) {
         if (physics_first) {
             app.add_plugin(PhysicsPlugin{});
         }
-        app.add_plugin(engine::render::RenderPlugin{});
+        app.add_plugin(TransformPlugin{});
         if (!physics_first) {
             app.add_plugin(PhysicsPlugin{});
         }
         app.world().spawn_with(Transform::from_translation({0, 1, 0}), BoxCollider{});
         app.update(0);
         EXPECT_EQ(app.world().resource<Physics>()->world.size(), 1u)
-            << (physics_first ? "physics first" : "render first");
+            << (physics_first ? "physics first" : "transforms first");
     }
 }
 
 TEST(Physics, OnlyAChangedColliderMarksThePhysicsResourceChanged) {
     engine::app::App app;
-    app.add_plugin(engine::render::RenderPlugin{});
+    app.add_plugin(TransformPlugin{});
     app.add_plugin(PhysicsPlugin{});
     auto& w = app.world();
     const auto box = w.spawn_with(Transform::from_translation({0, 1, 0}), BoxCollider{});

@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "engine/render/tonemap.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "shading.hpp"
 
 using namespace engine::render;
+using engine::scene::Transform;
 
 namespace {
 const float not_a_number = std::numeric_limits<float>::quiet_NaN();

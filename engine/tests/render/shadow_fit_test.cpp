@@ -7,10 +7,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "shadow_fit.hpp"
 
 using namespace engine::render;
+using engine::scene::Transform;
 
 namespace {
 

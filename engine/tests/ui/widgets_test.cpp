@@ -7,7 +7,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -46,10 +46,12 @@ public:
     void push(window::InputEvent e) { world().resource_mut<InputEvents>()->push(std::move(e)); }
     void move_to(glm::vec2 p) { push(window::CursorMovedEvent{p}); }
     void mouse(bool down) { push(window::MouseButtonEvent{MouseButton::Left, down}); }
-    void key(Key k, bool down = true) { push(KeyEvent{k, down}); }
-    void tap(Key k) {
-        key(k, true);
-        key(k, false);
+    void key(Key k, bool down = true, window::Modifiers held = {}) {
+        push(KeyEvent{k, down, false, held});
+    }
+    void tap(Key k, window::Modifiers held = {}) {
+        key(k, true, held);
+        key(k, false, held);
     }
     void type(std::string text) { push(window::TextEvent{std::move(text)}); }
 
@@ -195,6 +197,8 @@ TEST(TextInputFocus, ClickTabAndTypeEditTheFocusedInput) {
     const Entity second = spawn_input(50, 1);
     const auto value = [&](Entity e) { return ui.world().get<TextInput>(e)->value; };
     const auto focus = [&] { return ui.world().resource<InputFocus>()->entity; };
+    const window::Modifiers ctrl{.ctrl = true};
+    const window::Modifiers shift{.shift = true};
     ui.frame();
 
     ui.move_to({10, 60});
@@ -208,8 +212,8 @@ TEST(TextInputFocus, ClickTabAndTypeEditTheFocusedInput) {
     ui.tap(Key::Tab);
     ui.frame();
     EXPECT_EQ(focus(), first) << "tab order wraps around";
-    ui.key(Key::ControlLeft);
-    ui.tap(Key::KeyV);
+    ui.key(Key::ControlLeft, true, ctrl);
+    ui.tap(Key::KeyV, ctrl);
     ui.frame();
     ui.key(Key::ControlLeft, false);
     ui.tap(Key::Backspace);
@@ -217,8 +221,8 @@ TEST(TextInputFocus, ClickTabAndTypeEditTheFocusedInput) {
     ui.frame();
     EXPECT_EQ(value(first), "pasted!") << "text first (up to the limit), then the keys";
 
-    ui.key(Key::ShiftLeft);
-    ui.tap(Key::Tab);
+    ui.key(Key::ShiftLeft, true, shift);
+    ui.tap(Key::Tab, shift);
     ui.frame();
     ui.key(Key::ShiftLeft, false);
     EXPECT_EQ(focus(), second) << "Shift+Tab goes back";
@@ -303,6 +307,38 @@ TEST(TextInputFocus, AClickPlacesTheCaretAndTheTextScrollsAndClips) {
     ui.frame();
     EXPECT_GT(in.caret, 3u);
     EXPECT_LT(in.caret, in.value.size());
+}
+
+TEST(TextInputFocus, AModifierPressedAndReleasedWithinOneFrameStillCounts) {
+    UiApp ui;
+    const Entity e = ui.spawn_at(0, 0, 200, 30);
+    ui.world().insert(e, TextInput{.value = "abcd"});
+    ui.world().resource_mut<InputFocus>()->set(e);
+    const TextInput& in = *ui.world().get<TextInput>(e);
+    const window::Modifiers shift{.shift = true};
+    const window::Modifiers ctrl{.ctrl = true};
+    ui.frame();
+
+    ui.key(Key::ShiftLeft, true, shift);
+    ui.tap(Key::ArrowLeft, shift);
+    ui.key(Key::ShiftLeft, false);
+    ui.frame();
+    EXPECT_EQ(in.anchor, 4u) << "Shift+Left selects";
+    EXPECT_EQ(in.caret, 3u);
+
+    ui.key(Key::ControlRight, true, ctrl);
+    ui.tap(Key::KeyA, ctrl);
+    ui.key(Key::ControlRight, false);
+    ui.frame();
+    ui.type("z");
+    ui.frame();
+    EXPECT_EQ(in.value, "z") << "Ctrl+A selected all before the typing replaced it";
+
+    ui.key(Key::ShiftLeft, true, shift);
+    ui.frame();
+    ui.tap(Key::ArrowLeft);
+    ui.frame();
+    EXPECT_EQ(in.anchor, in.caret) << "a key whose event carries no Shift moves without selecting";
 }
 
 TEST(Drawing, BackgroundThenGlyphsFromTheAtlas) {
@@ -390,11 +426,11 @@ TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
         if (!ui_first) {
             app.add_plugin(UiToolkitPlugin{});
         }
-        const Entity placed = app.world().spawn_with(render::Transform{});
+        const Entity placed = app.world().spawn_with(scene::Transform{});
         bool placed_before_layout = false;
         app.add_systems(app::Stage::PostUpdate,
                         app::system([&](app::SystemContext& ctx) {
-                            placed_before_layout = ctx.world.has<render::GlobalTransform>(placed);
+                            placed_before_layout = ctx.world.has<scene::GlobalTransform>(placed);
                         }).in_set(UiSet::Layout));
         app.update(0);
         EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "render first");

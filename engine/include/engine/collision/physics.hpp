@@ -1,7 +1,7 @@
 // Colliders on entities: a BoxCollider placed by the entity's GlobalTransform is mirrored into
 // the one CollisionWorld of the Physics resource, in PostUpdate after transforms propagate
-// (after RenderSet::PropagateTransforms, whichever plugin is added first), so colliders spawned
-// during a frame are seen by the next frame's fixed steps.
+// (after scene::SceneSet::PropagateTransforms, whichever plugin is added first), so colliders
+// spawned during a frame are seen by the next frame's fixed steps.
 #pragma once
 
 #include <unordered_map>

@@ -1,5 +1,5 @@
-// RenderPlugin: the asset stores, the render resources, transform propagation in PostUpdate,
-// and the GPU renderer that the window calls after every frame.
+// RenderPlugin: the asset stores, the render resources, transform propagation in PostUpdate
+// (scene::TransformPlugin), and the GPU renderer that the window calls after every frame.
 #pragma once
 
 #include "engine/app/app.hpp"
@@ -18,10 +18,5 @@ namespace engine::render {
 struct RenderPlugin {
     void build(app::App& app) const;
 };
-
-// PostUpdate system set in which transforms are propagated. PostUpdate work that needs world
-// positions orders itself after it with chain(set(RenderSet::PropagateTransforms), ...), which
-// holds whether that work's plugin is added before or after RenderPlugin.
-enum class RenderSet { PropagateTransforms };
 
 }  // namespace engine::render

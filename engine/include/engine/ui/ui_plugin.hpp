@@ -6,8 +6,8 @@
 //   stacking order of the previous frame's layout, so a node is pickable from the frame after
 //   the one in which it was spawned. Activations are queued commands, applied at the end of
 //   PreUpdate, so their observers run before the state transition and the Update stage.
-// - PostUpdate (set UiSet::Layout, after RenderSet::PropagateTransforms whichever plugin was
-//   added first): layout of every node against the primary window, then the draw list. The UI
+// - PostUpdate (set UiSet::Layout, after scene::SceneSet::PropagateTransforms, whichever plugin
+//   was added first): layout of every node against the primary window, then the draw list. The UI
 //   replaces OverlayDrawList::quads every frame; other producers add theirs after it.
 // Without a primary window nothing is laid out or drawn.
 #pragma once

@@ -142,10 +142,22 @@ struct TypedText {
     std::string text;
 };
 
+// The modifier keys held when a key event happened, as the event itself tells: a modifier
+// pressed and released within one frame still counts for the keys pressed while it was down.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+};
+
+struct KeyPress {
+    Key key;
+    Modifiers modifiers;
+};
+
 // Every key press of this frame in order, including the keyboard's auto-repeat, for text
-// editing (a held Backspace keeps deleting).
+// editing (a held Backspace keeps deleting), each with the modifiers of its own event.
 struct KeyPresses {
-    std::vector<Key> keys;
+    std::vector<KeyPress> keys;
 };
 
 // Raw events, in arrival order.
@@ -153,6 +165,7 @@ struct KeyEvent {
     Key key;
     bool pressed;
     bool repeat = false;
+    Modifiers modifiers;
 };
 struct MouseButtonEvent {
     MouseButton button;
@@ -178,7 +191,8 @@ struct InputEvents {
 };
 
 // First-stage system: clears the previous frame's edges, motion and text, then applies the
-// pending events.
+// pending events. A key repeat is listed in KeyPresses but is not a new press of the key; a
+// lost focus releases every held key and button.
 void process_input(app::SystemContext& ctx);
 
 // Inserts the input resources (idempotent).

@@ -55,7 +55,9 @@ struct RenderHook {
 
 // Adds the input resources and systems, the primary window entity and the clipboard, and
 // makes App::run open the window and run the loop until the window is closed or an AppExit
-// message is written; run then returns the exit code (0 for a closed window).
+// message is written; run then returns the exit code (0 for a closed window). When no window
+// can be opened run logs why and returns 1 at once; that includes having no display, unless
+// SDL_VIDEODRIVER names a video driver, which is then used even if it shows nothing.
 struct WindowPlugin {
     std::string title = "App";
     glm::vec2 logical_size{1280.0f, 720.0f};

@@ -21,11 +21,13 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/screenshot.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "engine/window/window.hpp"
 
 using namespace engine;
 using namespace engine::render;
+using engine::scene::GlobalTransform;
+using engine::scene::Transform;
 
 namespace {
 

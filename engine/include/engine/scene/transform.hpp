@@ -1,14 +1,15 @@
 // Placement in space: the local Transform and the GlobalTransform propagated through the
-// hierarchy in PostUpdate. Coordinates: y up, -z forward, metres.
+// hierarchy in PostUpdate by TransformPlugin. Coordinates: y up, -z forward, metres.
 #pragma once
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/app/app.hpp"
 #include "engine/ecs/world.hpp"
 
-namespace engine::render {
+namespace engine::scene {
 
 struct Transform {
     glm::vec3 translation{0.0f};
@@ -32,4 +33,15 @@ struct GlobalTransform {
 // whose parent has no Transform are placed as roots.
 void propagate_transforms(ecs::World& world);
 
-}  // namespace engine::render
+// PostUpdate system set in which transforms are propagated. PostUpdate work that needs world
+// positions orders itself after it with chain(set(SceneSet::PropagateTransforms), ...), which
+// holds whether that work's plugin is added before or after TransformPlugin.
+enum class SceneSet { PropagateTransforms };
+
+// Runs propagate_transforms in PostUpdate, in SceneSet::PropagateTransforms. RenderPlugin adds
+// it; an app without rendering adds it alone.
+struct TransformPlugin {
+    void build(app::App& app) const;
+};
+
+}  // namespace engine::scene

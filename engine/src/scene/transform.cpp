@@ -1,10 +1,12 @@
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-namespace engine::render {
+namespace engine::scene {
 
 glm::mat4 Transform::matrix() const {
     return glm::translate(glm::mat4(1.0f), translation) * glm::mat4_cast(rotation) *
@@ -55,4 +57,11 @@ void propagate_transforms(ecs::World& world) {
     }
 }
 
-}  // namespace engine::render
+void TransformPlugin::build(app::App& app) const {
+    app.add_systems(app::Stage::PostUpdate,
+                    app::system([](app::SystemContext& ctx) { propagate_transforms(ctx.world); },
+                                "propagate_transforms")
+                        .in_set(SceneSet::PropagateTransforms));
+}
+
+}  // namespace engine::scene
