@@ -190,6 +190,15 @@ TEST(Hands, RigFollowsTheBodyAndEasesTheSway) {
     const float a12 = 1.0f - std::exp(-12.0f * static_cast<float>(frame_time) / 1e9f);
     EXPECT_NEAR(w.get<HandsRig>(*w.single<HandsRig>())->sway.x, -0.05f * a12, 1e-6f);
 
+    // A sensitivity whose product with the motion overflows a float still clamps the sway.
+    w.resource_mut<MovementTuning>()->hands.mouse_sway_per_pixel = 3.0e38f;
+    v.mouse({200, 0});
+    v.app.update(frame_time);
+    const glm::vec2 sway = w.get<HandsRig>(*w.single<HandsRig>())->sway;
+    EXPECT_TRUE(std::isfinite(sway.x) && std::isfinite(sway.y));
+    EXPECT_NEAR(sway.x, -0.05f * (1.0f - (1.0f - a12) * (1.0f - a12)), 1e-6f);
+    w.resource_mut<MovementTuning>()->hands = built_in_tuning().hands;
+
     // Standing still, a hand moves only by the idle term around its rest pose.
     v.capture(false);
     v.character().state = Grounded{};

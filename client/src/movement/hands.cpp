@@ -144,11 +144,14 @@ void animate_hands(engine::app::SystemContext& ctx) {
     glm::vec2 sway_target{0.0f};
     if (cursor_captured(w)) {
         const glm::vec2 motion = ctx.resource<engine::window::MouseMotion>()->delta;
-        sway_target = glm::vec2(-motion.x, motion.y) * t.hands.mouse_sway_per_pixel;
-        const float length = glm::length(sway_target);
+        // In double, so that a huge sensitivity times a wide motion is clamped instead of
+        // overflowing to a NaN sway that would stick.
+        glm::dvec2 target = glm::dvec2(-motion.x, motion.y) * double{t.hands.mouse_sway_per_pixel};
+        const double length = glm::length(target);
         if (length > t.hands.max_mouse_sway) {
-            sway_target *= t.hands.max_mouse_sway / length;
+            target *= t.hands.max_mouse_sway / length;
         }
+        sway_target = glm::vec2(target);
     }
     rig.sway = smooth_toward(rig.sway, sway_target, sway_rate, dt);
 
