@@ -183,7 +183,10 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
          7,
          {{"Ann (you)", "Leader", true}, {"Bob", "Not ready", false}},
          {waiting, leave}},
-        {"Bob, ready", ann_and_bob(true), 9, {{"Ann", "Leader", true}, {"Bob (you)", "Ready", true}},
+        {"Bob, ready",
+         ann_and_bob(true),
+         9,
+         {{"Ann", "Leader", true}, {"Bob (you)", "Ready", true}},
          {not_ready, leave}},
         {"Bob, not ready",
          ann_and_bob(false),
@@ -211,12 +214,12 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
 }
 
 TEST(InventoryPanels, ListItemsInGridOrderByCatalogNameWithTheirActions) {
-    const auto stash = menus::inventory_card_view(
-        "Stash", "click to pack",
-        grid(8, 6,
-             {item(5, "rifle"), item(2, "ammo_9mm", 30), item(9, "mystery_box", 2),
-              item(1, "mystery_box")}),
-        menus::pack_item_action);
+    const auto stash =
+        menus::inventory_card_view("Stash", "click to pack",
+                                   grid(8, 6,
+                                        {item(5, "rifle"), item(2, "ammo_9mm", 30),
+                                         item(9, "mystery_box", 2), item(1, "mystery_box")}),
+                                   menus::pack_item_action);
     EXPECT_EQ(stash.heading, "Stash (8x6)");
     EXPECT_EQ(stash.hint, "click to pack");
     const std::vector<ButtonView> items = {
@@ -270,39 +273,126 @@ TEST(ButtonActions, EachSendsWritesAndRequestsWhatItSays) {
     };
     const auto act = [](auto a) { return std::optional<ButtonAction>(ButtonAction{a}); };
     const std::vector<Case> cases = {
-        {"enter with a name", act(ButtonAction::EnterHideout{}), Screen::Login, "  Ann ", "",
-         {NetworkCommand{NetworkCommand::Connect{"Ann"}}}, {}, Screen::Connecting},
-        {"enter with blanks", act(ButtonAction::EnterHideout{}), Screen::Login, " \u3000 ", "", {},
-         {"Type a name first."}, Screen::Login},
-        {"create a party", act(ButtonAction::CreateParty{}), Screen::Hideout, "", "XYZ",
-         {sent(msg::JoinParty{""})}, {}, Screen::Hideout},
-        {"join, trimmed and upper-cased", act(ButtonAction::JoinWithCode{}), Screen::Hideout, "",
-         "abc123 ", {sent(msg::JoinParty{"ABC123"})}, {}, Screen::Hideout},
-        {"join keeps inner blanks", act(ButtonAction::JoinWithCode{}), Screen::Hideout, "",
-         " ab c1", {sent(msg::JoinParty{"AB C1"})}, {}, Screen::Hideout},
-        {"join without a code", act(ButtonAction::JoinWithCode{}), Screen::Hideout, "", "  ", {},
-         {"Type a party code first."}, Screen::Hideout},
-        {"ready", act(ButtonAction::ToggleReady{true}), Screen::Hideout, "", "",
-         {sent(msg::SetReady{true})}, {}, Screen::Hideout},
-        {"not ready", act(ButtonAction::ToggleReady{false}), Screen::Hideout, "", "",
-         {sent(msg::SetReady{false})}, {}, Screen::Hideout},
-        {"start the playground", act(ButtonAction::LaunchRaid{MapKind::Playground}),
-         Screen::Hideout, "", "", {sent(msg::StartRaid{MapKind::Playground})}, {},
+        {"enter with a name",
+         act(ButtonAction::EnterHideout{}),
+         Screen::Login,
+         "  Ann ",
+         "",
+         {NetworkCommand{NetworkCommand::Connect{"Ann"}}},
+         {},
+         Screen::Connecting},
+        {"enter with blanks",
+         act(ButtonAction::EnterHideout{}),
+         Screen::Login,
+         " \u3000 ",
+         "",
+         {},
+         {"Type a name first."},
+         Screen::Login},
+        {"create a party",
+         act(ButtonAction::CreateParty{}),
+         Screen::Hideout,
+         "",
+         "XYZ",
+         {sent(msg::JoinParty{""})},
+         {},
          Screen::Hideout},
-        {"leave the party", act(ButtonAction::QuitParty{}), Screen::Hideout, "", "",
-         {sent(msg::LeaveParty{})}, {}, Screen::Hideout},
-        {"pack", act(ButtonAction::PackItem{5}), Screen::Hideout, "", "",
-         {sent(msg::MoveItemBetweenStashAndBackpack{InventoryLocation::Stash, 5})}, {},
+        {"join, trimmed and upper-cased",
+         act(ButtonAction::JoinWithCode{}),
+         Screen::Hideout,
+         "",
+         "abc123 ",
+         {sent(msg::JoinParty{"ABC123"})},
+         {},
          Screen::Hideout},
-        {"unpack", act(ButtonAction::UnpackItem{6}), Screen::Hideout, "", "",
-         {sent(msg::MoveItemBetweenStashAndBackpack{InventoryLocation::Backpack, 6})}, {},
+        {"join keeps inner blanks",
+         act(ButtonAction::JoinWithCode{}),
+         Screen::Hideout,
+         "",
+         " ab c1",
+         {sent(msg::JoinParty{"AB C1"})},
+         {},
          Screen::Hideout},
-        {"back to the hideout", act(ButtonAction::BackToHideout{}), Screen::RaidSummary, "", "",
-         {}, {}, Screen::Hideout},
-        {"cancel", act(ButtonAction::BackToLogin{}), Screen::Connecting, "", "",
-         {NetworkCommand{NetworkCommand::Disconnect{}}}, {}, Screen::Login},
-        {"the playground needs no server", act(ButtonAction::OpenPlayground{}), Screen::Login,
-         "", "", {}, {}, Screen::Playground},
+        {"join without a code",
+         act(ButtonAction::JoinWithCode{}),
+         Screen::Hideout,
+         "",
+         "  ",
+         {},
+         {"Type a party code first."},
+         Screen::Hideout},
+        {"ready",
+         act(ButtonAction::ToggleReady{true}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::SetReady{true})},
+         {},
+         Screen::Hideout},
+        {"not ready",
+         act(ButtonAction::ToggleReady{false}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::SetReady{false})},
+         {},
+         Screen::Hideout},
+        {"start the playground",
+         act(ButtonAction::LaunchRaid{MapKind::Playground}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::StartRaid{MapKind::Playground})},
+         {},
+         Screen::Hideout},
+        {"leave the party",
+         act(ButtonAction::QuitParty{}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::LeaveParty{})},
+         {},
+         Screen::Hideout},
+        {"pack",
+         act(ButtonAction::PackItem{5}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::MoveItemBetweenStashAndBackpack{InventoryLocation::Stash, 5})},
+         {},
+         Screen::Hideout},
+        {"unpack",
+         act(ButtonAction::UnpackItem{6}),
+         Screen::Hideout,
+         "",
+         "",
+         {sent(msg::MoveItemBetweenStashAndBackpack{InventoryLocation::Backpack, 6})},
+         {},
+         Screen::Hideout},
+        {"back to the hideout",
+         act(ButtonAction::BackToHideout{}),
+         Screen::RaidSummary,
+         "",
+         "",
+         {},
+         {},
+         Screen::Hideout},
+        {"cancel",
+         act(ButtonAction::BackToLogin{}),
+         Screen::Connecting,
+         "",
+         "",
+         {NetworkCommand{NetworkCommand::Disconnect{}}},
+         {},
+         Screen::Login},
+        {"the playground needs no server",
+         act(ButtonAction::OpenPlayground{}),
+         Screen::Login,
+         "",
+         "",
+         {},
+         {},
+         Screen::Playground},
         {"no action", std::nullopt, Screen::Login, "Bob", "", {}, {}, Screen::Login},
     };
     for (const Case& c : cases) {
@@ -338,11 +428,10 @@ TEST(ButtonActions, CopyPutsTheCodeOnTheClipboardOrSaysItCouldNot) {
         std::optional<bool> clipboard_works;  // none: no clipboard at all
         std::string notice;
     };
-    for (const Case& c : {Case{"a working clipboard", true, "Copied ABC123"},
-                          Case{"a refusing clipboard", false,
-                               "Couldn't copy. Read the code out instead."},
-                          Case{"no clipboard", std::nullopt,
-                               "Couldn't copy. Read the code out instead."}}) {
+    for (const Case& c :
+         {Case{"a working clipboard", true, "Copied ABC123"},
+          Case{"a refusing clipboard", false, "Couldn't copy. Read the code out instead."},
+          Case{"no clipboard", std::nullopt, "Couldn't copy. Read the code out instead."}}) {
         SCOPED_TRACE(c.name);
         Client client;
         std::string copied;
@@ -401,10 +490,10 @@ TEST(HideoutFlow, LogInFormAPartyReadyStartAndMoveItemsByClicking) {
                                 InventoryLocation::Stash, 1})});
     c.session().profile = ann_profile({item(2, "ammo_9mm", 30)}, {item(1, "pistol")});
     c.frame();
-    EXPECT_EQ(c.inventory_panel(),
-              (std::vector<std::string>{"Stash (8x6)", "click to pack", "button: 9mm Rounds x30",
-                                        "Raid backpack (4x2)", "click to unpack",
-                                        "button: M9 Pistol"}));
+    EXPECT_EQ(
+        c.inventory_panel(),
+        (std::vector<std::string>{"Stash (8x6)", "click to pack", "button: 9mm Rounds x30",
+                                  "Raid backpack (4x2)", "click to unpack", "button: M9 Pistol"}));
     EXPECT_EQ(c.party_panel()[3], "[xyz9]");
     c.click("M9 Pistol");
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::MoveItemBetweenStashAndBackpack{
@@ -413,14 +502,14 @@ TEST(HideoutFlow, LogInFormAPartyReadyStartAndMoveItemsByClicking) {
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::JoinParty{"XYZ9"})});
 
     // In Bob's party: ready up.
-    c.session().party = PartyLobbyView{
-        .code = "XYZ9", .leader_id = 9, .members = {{9, "Bob", false}, {7, "Ann", false}},
-        .max_members = 4};
+    c.session().party = PartyLobbyView{.code = "XYZ9",
+                                       .leader_id = 9,
+                                       .members = {{9, "Bob", false}, {7, "Ann", false}},
+                                       .max_members = 4};
     c.frame();
-    EXPECT_EQ(c.party_panel(),
-              (std::vector<std::string>{"Party XYZ9", "button: Copy", "2/4", "Bob", "Leader",
-                                        "Ann (you)", "Not ready", "button: Ready",
-                                        "button: Leave Party"}));
+    EXPECT_EQ(c.party_panel(), (std::vector<std::string>{"Party XYZ9", "button: Copy", "2/4", "Bob",
+                                                         "Leader", "Ann (you)", "Not ready",
+                                                         "button: Ready", "button: Leave Party"}));
     c.click("Ready");
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::SetReady{true})});
     c.click("Copy");

@@ -46,8 +46,8 @@ std::string input_text(std::string_view text) {
         }
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin),
-                                   static_cast<std::size_t>(end - begin)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 std::string upper_case(std::string_view text) {

@@ -56,7 +56,8 @@ PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> m
     PartyView view{.heading = fmt::format("Party {}", party.code),
                    .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
     for (const auto& member : party.members) {
-        PartyView::Member row{.name = member.display_name + (me == member.player_id ? " (you)" : "")};
+        PartyView::Member row{.name =
+                                  member.display_name + (me == member.player_id ? " (you)" : "")};
         if (member.player_id == party.leader_id) {
             row.state = "Leader";
             row.highlighted = true;
@@ -71,9 +72,8 @@ PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> m
     const auto launch = [](MapKind kind) { return ButtonAction{ButtonAction::LaunchRaid{kind}}; };
     if (me && *me == party.leader_id) {
         const bool all_ready =
-            std::all_of(party.members.begin(), party.members.end(), [&](const auto& m) {
-                return m.player_id == party.leader_id || m.ready;
-            });
+            std::all_of(party.members.begin(), party.members.end(),
+                        [&](const auto& m) { return m.player_id == party.leader_id || m.ready; });
         if (all_ready) {
             view.buttons.push_back({"Start Raid", launch(MapKind::Raid)});
             view.buttons.push_back({"Start Movement Playground", launch(MapKind::Playground)});
@@ -84,8 +84,9 @@ PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> m
         const bool ready =
             me && std::any_of(party.members.begin(), party.members.end(),
                               [&](const auto& m) { return m.player_id == *me && m.ready; });
-        view.buttons.push_back(ready ? ButtonView{"Not Ready", ButtonAction{ButtonAction::ToggleReady{false}}}
-                                     : ButtonView{"Ready", ButtonAction{ButtonAction::ToggleReady{true}}});
+        view.buttons.push_back(
+            ready ? ButtonView{"Not Ready", ButtonAction{ButtonAction::ToggleReady{false}}}
+                  : ButtonView{"Ready", ButtonAction{ButtonAction::ToggleReady{true}}});
     }
     view.buttons.push_back({"Leave Party", ButtonAction{ButtonAction::QuitParty{}}});
     return view;
@@ -125,8 +126,9 @@ void spawn_party_form(engine::ecs::EntityCommands& card) {
     const TextInputBundle input = text_input_bundle("", party_code_max_chars);
     card.spawn_child(input.node, input.background, input.input, input.tab_index, PartyCodeInput{});
     button_bundle("Join Party", ButtonAction{ButtonAction::JoinWithCode{}}).spawn_as_child(card);
-    spawn_text(card, menu_text("Your backpack is locked in when the raid starts. Die, and it's gone.",
-                               13, palette::title()));
+    spawn_text(card,
+               menu_text("Your backpack is locked in when the raid starts. Die, and it's gone.", 13,
+                         palette::title()));
 }
 
 }  // namespace

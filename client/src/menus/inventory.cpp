@@ -44,9 +44,8 @@ InventoryCardView inventory_card_view(std::string_view title, std::string_view h
 }
 
 engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands,
-                                                 engine::ecs::Entity parent,
-                                                 std::string_view title, std::string_view hint,
-                                                 const InventoryGrid& grid,
+                                                 engine::ecs::Entity parent, std::string_view title,
+                                                 std::string_view hint, const InventoryGrid& grid,
                                                  ItemActionMaker make_action) {
     const InventoryCardView view = inventory_card_view(title, hint, grid, make_action);
     // A long list scrolls inside the card rather than running off the window.

@@ -59,8 +59,8 @@ struct ButtonView {
 // The party card of a player who is in a party, before it becomes nodes.
 struct PartyView {
     struct Member {
-        std::string name;   // with " (you)" for the player
-        std::string state;  // "Leader", "Ready" or "Not ready"
+        std::string name;          // with " (you)" for the player
+        std::string state;         // "Leader", "Ready" or "Not ready"
         bool highlighted = false;  // the state in the success colour
         bool operator==(const Member&) const = default;
     };
@@ -98,8 +98,8 @@ ui::ButtonAction unpack_item_action(std::uint32_t instance_id);
 // Queues one inventory card under `parent`: heading, hint, one button per item in the grid's
 // order. Returns the card. Cards scroll when their items are taller than the space they have.
 engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands,
-                                                 engine::ecs::Entity parent,
-                                                 std::string_view title, std::string_view hint,
+                                                 engine::ecs::Entity parent, std::string_view title,
+                                                 std::string_view hint,
                                                  const harrowfen_shared::InventoryGrid& grid,
                                                  ItemActionMaker make_action);
 // Rebuilds the stash and backpack cards in the one InventoryPanel from Session.profile; without

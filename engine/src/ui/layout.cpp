@@ -90,8 +90,8 @@ public:
         const LayoutItem& item = tree_.items[i];
         const Node& n = item.style;
         const Opt w = fixed_width ? fixed_width : resolve(n.width, cb_width);
-        const Opt h = fixed_height ? fixed_height : bounded_height(n, resolve(n.height, cb_height),
-                                                                   cb_height);
+        const Opt h = fixed_height ? fixed_height
+                                   : bounded_height(n, resolve(n.height, cb_height), cb_height);
         if (w && h) {
             return {*w, *h};
         }
@@ -105,8 +105,7 @@ public:
                         h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt, inner_max};
         const glm::vec2 content = content_in(i, inner);
         return {w ? *w : std::max(0.0f, content.x) + pad.horizontal(),
-                h ? *h
-                  : *bounded_height(n, std::max(0.0f, content.y) + pad.vertical(), cb_height)};
+                h ? *h : *bounded_height(n, std::max(0.0f, content.y) + pad.vertical(), cb_height)};
     }
 
     void place(std::size_t i, Rect containing, Rect content_start) {
@@ -242,8 +241,8 @@ private:
                                : measure(c, inner.width, inner.height, std::nullopt, std::nullopt,
                                          std::max(0.0f, cross_bound - m_cross))
                                      .x;
-                const Opt h = bounded_height(child, resolve(child.height, inner.height),
-                                             inner.height);
+                const Opt h =
+                    bounded_height(child, resolve(child.height, inner.height), inner.height);
                 it.base =
                     h ? *h
                       : measure(c, inner.width, inner.height, it.cross, std::nullopt, it.cross).y;
@@ -335,8 +334,8 @@ private:
         const std::vector<FlexItem>& items = *scratch;
         // A scrolling node's children are laid out as if its height had no limit.
         const bool scrolls = n.overflow == Overflow::Scroll;
-        const float gap = resolve_items(
-            i, Space{inner.x, scrolls ? Opt() : Opt(inner.y), inner.x}, *scratch);
+        const float gap =
+            resolve_items(i, Space{inner.x, scrolls ? Opt() : Opt(inner.y), inner.x}, *scratch);
         const bool row = n.flex_direction == FlexDirection::Row;
         const float main_size = row ? inner.x : inner.y;
         const float cross_size = row ? inner.y : inner.x;

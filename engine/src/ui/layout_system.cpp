@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <optional>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/ui/layout.hpp"
 #include "engine/ui/node.hpp"

@@ -203,9 +203,8 @@ const std::vector<Case> cases = {
       {4, r(678, 93, 778, 112)}}},
     {"a maximum height bounds a size from content or set, never a smaller one",
      [](Tree& t) {
-         const auto n = t.node(Node{.align_items = AlignItems::Start,
-                                    .width = px(300),
-                                    .height = px(200)});
+         const auto n =
+             t.node(Node{.align_items = AlignItems::Start, .width = px(300), .height = px(200)});
          const Node bounded{.flex_direction = FlexDirection::Column, .max_height = percent(100)};
          t.leaf(t.node(bounded, n), 50, 500);
          t.leaf(t.node(bounded, n), 50, 30);

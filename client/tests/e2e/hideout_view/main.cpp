@@ -14,13 +14,13 @@ namespace {
 using namespace harrowfen_shared;
 
 PlayerProfile long_stash_profile() {
-    PlayerProfile profile{.profile_id = "p-1", .display_name = "Ann", .extractions = 3,
-                          .deaths = 1, .kills = 42};
+    PlayerProfile profile{
+        .profile_id = "p-1", .display_name = "Ann", .extractions = 3, .deaths = 1, .kills = 42};
     profile.stash.columns = 8;
     profile.stash.rows = 6;
     const std::vector<std::pair<std::string, std::uint32_t>> kinds = {
-        {"pistol", 1},   {"ammo_9mm", 30}, {"bandage", 1},     {"scrap", 1},
-        {"duct_tape", 1}, {"medkit", 1},   {"electronics", 1}, {"rusty_key", 3}};
+        {"pistol", 1},    {"ammo_9mm", 30}, {"bandage", 1},     {"scrap", 1},
+        {"duct_tape", 1}, {"medkit", 1},    {"electronics", 1}, {"rusty_key", 3}};
     for (std::uint32_t i = 0; i < 24; ++i) {
         const auto& [id, quantity] = kinds[i % kinds.size()];
         profile.stash.items.push_back(ItemInstance{.instance_id = i + 1,
@@ -59,11 +59,10 @@ int main(int argc, char** argv) {
         session->profile = long_stash_profile();
         session->player_id = 7;
         if (in_party) {
-            session->party = PartyLobbyView{
-                .code = "ABC123",
-                .leader_id = 7,
-                .members = {{7, "Ann", false}, {9, "Bob", true}},
-                .max_members = 4};
+            session->party = PartyLobbyView{.code = "ABC123",
+                                            .leader_id = 7,
+                                            .members = {{7, "Ann", false}, {9, "Bob", true}},
+                                            .max_members = 4};
         }
         engine::app::request_state(ctx.world, harrowfen_client::session::Screen::Hideout);
     });

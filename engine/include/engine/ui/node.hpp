@@ -151,7 +151,7 @@ struct GlobalZIndex {
 // from the window's top left.
 struct ComputedNode {
     Rect rect;
-    Rect content;                      // inside the padding
+    Rect content;  // inside the padding
     // The part of the window the scrolling ancestors leave visible; drawing and picking stay
     // inside it. None: nothing clips the node.
     std::optional<Rect> clip;

@@ -3,10 +3,10 @@
 // Frame by frame:
 // - PreUpdate (set UiSet::Input): the pointer (hover, press, click activation, click focus),
 //   the mouse wheel (scrolls the nearest Overflow::Scroll node under the pointer by
-//   `wheel_step` per notch), tab navigation, then editing of the focused text input. Picking uses the rectangles and
-//   stacking order of the previous frame's layout, so a node is pickable from the frame after
-//   the one in which it was spawned. Activations are queued commands, applied at the end of
-//   PreUpdate, so their observers run before the state transition and the Update stage.
+//   `wheel_step` per notch), tab navigation, then editing of the focused text input. Picking uses
+//   the rectangles and stacking order of the previous frame's layout, so a node is pickable from
+//   the frame after the one in which it was spawned. Activations are queued commands, applied at
+//   the end of PreUpdate, so their observers run before the state transition and the Update stage.
 // - PostUpdate (set UiSet::Layout, after RenderSet::PropagateTransforms whichever plugin was
 //   added first): layout of every node against the primary window, then the draw list. The UI
 //   replaces OverlayDrawList::quads every frame; other producers add theirs after it.

@@ -1,6 +1,6 @@
 // Input state as plain resources: keys and mouse buttons held and just pressed this frame,
-// mouse motion and wheel turns accumulated over the frame, text typed this frame. The window feeds raw events
-// into InputEvents; process_input (First stage) turns them into this frame's state, so
+// mouse motion and wheel turns accumulated over the frame, text typed this frame. The window feeds
+// raw events into InputEvents; process_input (First stage) turns them into this frame's state, so
 // headless tests drive input the same way, by pushing events.
 #pragma once
 
