@@ -20,28 +20,47 @@ struct NoticeList {};
 // What a menu button does; set when the button is built and never changed. The menus handle
 // every action in one place.
 struct ButtonAction {
-    struct EnterHideout {};
-    struct CreateParty {};
-    struct JoinWithCode {};
+    struct EnterHideout {
+        bool operator==(const EnterHideout&) const = default;
+    };
+    struct CreateParty {
+        bool operator==(const CreateParty&) const = default;
+    };
+    struct JoinWithCode {
+        bool operator==(const JoinWithCode&) const = default;
+    };
     struct ToggleReady {
         bool ready = false;  // the ready flag to send
+        bool operator==(const ToggleReady&) const = default;
     };
     struct LaunchRaid {
         harrowfen_shared::MapKind kind = harrowfen_shared::MapKind::Raid;
+        bool operator==(const LaunchRaid&) const = default;
     };
-    struct QuitParty {};
+    struct QuitParty {
+        bool operator==(const QuitParty&) const = default;
+    };
     struct CopyPartyCode {
         std::string code;
+        bool operator==(const CopyPartyCode&) const = default;
     };
     struct PackItem {
         std::uint32_t instance_id = 0;
+        bool operator==(const PackItem&) const = default;
     };
     struct UnpackItem {
         std::uint32_t instance_id = 0;
+        bool operator==(const UnpackItem&) const = default;
     };
-    struct BackToHideout {};
-    struct BackToLogin {};
-    struct OpenPlayground {};
+    struct BackToHideout {
+        bool operator==(const BackToHideout&) const = default;
+    };
+    struct BackToLogin {
+        bool operator==(const BackToLogin&) const = default;
+    };
+    struct OpenPlayground {
+        bool operator==(const OpenPlayground&) const = default;
+    };
 
     std::variant<EnterHideout, CreateParty, JoinWithCode, ToggleReady, LaunchRaid, QuitParty,
                  CopyPartyCode, PackItem, UnpackItem, BackToHideout, BackToLogin, OpenPlayground>
@@ -51,6 +70,7 @@ struct ButtonAction {
     [[nodiscard]] bool is() const {
         return std::holds_alternative<A>(value);
     }
+    bool operator==(const ButtonAction&) const = default;
 };
 
 // The description of one menu button; `spawn_as_child` makes it, with its label text as its

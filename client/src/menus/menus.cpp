@@ -44,17 +44,32 @@ void update_connection_status_text(SystemContext& ctx) {
     }
 }
 
-// The button-action handler and the Hideout screen join this plugin when they exist; until
-// then their buttons do nothing.
+namespace {
+
+// A registration of build_party_panel with its own memory of the party it last showed.
+auto party_panel_system() {
+    return engine::app::system(
+        [shown_party = std::optional<harrowfen_shared::PartyLobbyView>{}](
+            SystemContext& ctx) mutable { build_party_panel(ctx, shown_party); },
+        "build_party_panel");
+}
+
+}  // namespace
+
 void MenusPlugin::build(engine::app::App& app) const {
     using engine::app::chain;
+    using engine::app::group;
     using engine::app::in_state;
     using engine::app::on_enter;
     using engine::app::system;
+    app.add_observer<engine::ui::Activate>(handle_button_action);
     app.add_systems(on_enter(Screen::Login), chain(system(spawn_login_screen, "spawn_login_screen"),
                                                    system(focus_name_input, "focus_name_input")));
     app.add_systems(on_enter(Screen::Connecting),
                     system(spawn_connecting_screen, "spawn_connecting_screen"));
+    app.add_systems(on_enter(Screen::Hideout),
+                    chain(system(spawn_hideout_screen, "spawn_hideout_screen"),
+                          party_panel_system(), system(spawn_stash_panels, "spawn_stash_panels")));
     app.add_systems(on_enter(Screen::RaidSummary),
                     system(spawn_raid_summary_screen, "spawn_raid_summary_screen"));
     app.add_systems(on_enter(Screen::Disconnected),
@@ -64,6 +79,10 @@ void MenusPlugin::build(engine::app::App& app) const {
     app.add_systems(engine::app::Stage::Update,
                     system(update_connection_status_text, "update_connection_status_text")
                         .run_if(in_state(Screen::Connecting)));
+    app.add_systems(engine::app::Stage::Update,
+                    group(party_panel_system(), system(spawn_stash_panels, "spawn_stash_panels"))
+                        .run_if(in_state(Screen::Hideout))
+                        .run_if(engine::app::resource_changed<Session>()));
 }
 
 }  // namespace harrowfen_client::menus

@@ -1,12 +1,20 @@
-// The menu screens: the plugin that builds each screen's tree on entering it, and the small
-// systems that focus the name input, submit the login with Enter and keep the connection
-// status line current. Trees are tied to their screen and despawned when it is left.
+// The menu screens: the plugin that builds each screen's tree on entering it, the hideout's
+// party and inventory panels, the small systems that focus the name input, submit the login
+// with Enter and keep the connection status line current, and the one handler of every menu
+// button. Trees are tied to their screen and despawned when it is left.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/app/app.hpp"
+#include "engine/ecs/commands.hpp"
+#include "engine/ui/widgets.hpp"
 #include "harrowfen/protocol.hpp"
+#include "ui.hpp"
 
 namespace harrowfen_client::menus {
 
@@ -15,7 +23,15 @@ struct NameInput {};
 // The status line of the Connecting screen.
 struct ConnectionStatusText {};
 
+// The container of the hideout's two inventory cards.
+struct InventoryPanel {};
+// The container of the hideout's party card.
+struct PartyPanel {};
+// The party-code input of the party card, shown while the player is in no party.
+struct PartyCodeInput {};
+
 inline constexpr std::size_t name_max_chars = 20;
+inline constexpr std::size_t party_code_max_chars = 12;
 
 struct OutcomeTexts {
     const char* title;
@@ -27,6 +43,76 @@ void spawn_login_screen(engine::app::SystemContext& ctx);
 void spawn_connecting_screen(engine::app::SystemContext& ctx);
 void spawn_disconnected_screen(engine::app::SystemContext& ctx);
 void spawn_raid_summary_screen(engine::app::SystemContext& ctx);
+
+void spawn_hideout_screen(engine::app::SystemContext& ctx);
+
+// "{name}   |   Extracted {}   |   Lost {}   |   Kills {}", or empty without a profile.
+std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& profile);
+
+// A button as a panel shows it.
+struct ButtonView {
+    std::string label;
+    ui::ButtonAction action;
+    bool operator==(const ButtonView&) const = default;
+};
+
+// The party card of a player who is in a party, before it becomes nodes.
+struct PartyView {
+    struct Member {
+        std::string name;          // with " (you)" for the player
+        std::string state;         // "Leader", "Ready" or "Not ready"
+        bool highlighted = false;  // the state in the success colour
+        bool operator==(const Member&) const = default;
+    };
+    std::string heading;  // "Party {code}"
+    std::string count;    // "{members}/{max}"
+    std::vector<Member> members;
+    std::vector<ButtonView> buttons;  // the ones below the members, top to bottom
+    bool operator==(const PartyView&) const = default;
+};
+// The card for `party` as seen by the player `me` (absent before the welcome).
+PartyView party_view(const harrowfen_shared::PartyLobbyView& party,
+                     std::optional<std::uint32_t> me);
+
+// Refills the one PartyPanel from Session.party when the panel is empty or the party differs
+// from `shown_party`, the party this registration last built from (its own memory).
+void build_party_panel(engine::app::SystemContext& ctx,
+                       std::optional<harrowfen_shared::PartyLobbyView>& shown_party);
+
+// One inventory card before it becomes nodes; no items shows "Empty" instead of buttons.
+struct InventoryCardView {
+    std::string heading;  // "{title} ({columns}x{rows})"
+    std::string hint;
+    std::vector<ButtonView> items;
+    bool operator==(const InventoryCardView&) const = default;
+};
+using ItemActionMaker = ui::ButtonAction (*)(std::uint32_t instance_id);
+// The catalog's display name (the raw id when unknown), with " x{quantity}" from 2 up.
+std::string item_label(const harrowfen_shared::ItemInstance& item);
+InventoryCardView inventory_card_view(std::string_view title, std::string_view hint,
+                                      const harrowfen_shared::InventoryGrid& grid,
+                                      ItemActionMaker make_action);
+ui::ButtonAction pack_item_action(std::uint32_t instance_id);
+ui::ButtonAction unpack_item_action(std::uint32_t instance_id);
+
+// Queues one inventory card under `parent`: heading, hint, one button per item in the grid's
+// order. Returns the card. Cards scroll when their items are taller than the space they have.
+engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands,
+                                                 engine::ecs::Entity parent, std::string_view title,
+                                                 std::string_view hint,
+                                                 const harrowfen_shared::InventoryGrid& grid,
+                                                 ItemActionMaker make_action);
+// Rebuilds the stash and backpack cards in the one InventoryPanel from Session.profile; without
+// a profile it leaves the panel as it is. A rebuilt card keeps the scroll of the one it replaces.
+void spawn_stash_panels(engine::app::SystemContext& ctx);
+
+// The text without leading and trailing Unicode white space.
+std::string input_text(std::string_view text);
+// Full Unicode upper-casing, code point by code point.
+std::string upper_case(std::string_view text);
+
+// The observer of every menu button's activation: does what its ButtonAction says.
+void handle_button_action(engine::ecs::Trigger<engine::ui::Activate>& trigger);
 
 // Gives the input focus to the one NameInput; with none or several, does nothing.
 void focus_name_input(engine::app::SystemContext& ctx);

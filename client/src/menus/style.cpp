@@ -28,6 +28,17 @@ engine::ecs::EntityCommands spawn_screen_root(engine::ecs::Commands& commands,
                           engine::app::StateScoped<session::Screen>{screen});
 }
 
+Node card_node() {
+    return Node{.flex_direction = FlexDirection::Column,
+                .padding = Edges::all(px(16)),
+                .row_gap = px(10),
+                .corner_radius = 6.0f};
+}
+
+engine::ecs::EntityCommands spawn_card(engine::ecs::EntityCommands& parent, Node node) {
+    return parent.spawn_child(node, BackgroundColor{palette::card_background()});
+}
+
 // The caret takes the lighter blue, the selection the deeper one, and selected text stays in
 // the primary text colour so it reads on the blue.
 TextInputBundle text_input_bundle(std::string value, std::size_t max_chars) {

@@ -24,6 +24,12 @@ engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, engi
 engine::ecs::EntityCommands spawn_screen_root(engine::ecs::Commands& commands,
                                               session::Screen screen);
 
+// The card of the hideout's panels: a column with 16 px padding, 10 px between children,
+// 6 px corners.
+engine::ui::Node card_node();
+// Spawns a card laid out by `node` on the card background under `parent`.
+engine::ecs::EntityCommands spawn_card(engine::ecs::EntityCommands& parent, engine::ui::Node node);
+
 // A single-line text input in the menu style, holding `value`, taking at most `max_chars`.
 struct TextInputBundle {
     engine::ui::Node node;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -109,6 +110,16 @@ Picture::Picture(const std::filesystem::path& path) {
     rgba.assign(data,
                 data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     stbi_image_free(data);
+}
+
+Rgb srgb_bytes(float r, float g, float b) {
+    return {static_cast<int>(r * 255.0f + 0.5f), static_cast<int>(g * 255.0f + 0.5f),
+            static_cast<int>(b * 255.0f + 0.5f)};
+}
+
+bool Picture::is(int x, int y, Rgb c) const {
+    const unsigned char* p = at(x, y);
+    return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
 }
 
 const unsigned char* Picture::at(int x, int y) const {

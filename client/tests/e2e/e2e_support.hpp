@@ -35,6 +35,13 @@ BackgroundProcess start_process(const std::string& program, const std::vector<st
                                 const std::string& working_directory);
 ProcessResult wait_process(BackgroundProcess& process, double timeout_seconds);
 
+// A colour as 8-bit sRGB bytes.
+struct Rgb {
+    int r, g, b;
+};
+// The bytes of a colour given as sRGB fractions, as the screen shows it.
+Rgb srgb_bytes(float r, float g, float b);
+
 // A PNG file as RGBA bytes, row by row from the top; empty (0 x 0) when it cannot be read.
 struct Picture {
     int width = 0;
@@ -44,6 +51,8 @@ struct Picture {
     explicit Picture(const std::filesystem::path& path);
     // The pixel's red, green, blue and alpha bytes.
     const unsigned char* at(int x, int y) const;
+    // Whether the pixel is colour c, give or take 2 per channel.
+    bool is(int x, int y, Rgb c) const;
     // Pixels of the rectangle [x0, x1) x [y0, y1) whose colour differs between two pictures.
     std::size_t differences(const Picture& other, int x0, int y0, int x1, int y1) const;
 };

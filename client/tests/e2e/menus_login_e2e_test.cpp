@@ -2,7 +2,6 @@
 // column centred in the window.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -15,20 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// The sRGB bytes of a palette colour given as fractions.
-Rgb bytes(float r, float g, float b) {
-    return {static_cast<int>(r * 255.0f + 0.5f), static_cast<int>(g * 255.0f + 0.5f),
-            static_cast<int>(b * 255.0f + 0.5f)};
-}
-
-bool is(const harrowfen_e2e::Picture& shot, int x, int y, Rgb c) {
-    const unsigned char* p = shot.at(x, y);
-    return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
-}
+using harrowfen_e2e::Rgb;
+using harrowfen_e2e::srgb_bytes;
 
 // The box around every pixel of colour c; empty when there is none.
 std::pair<glm::ivec2, glm::ivec2> bounds(const harrowfen_e2e::Picture& shot, Rgb c) {
@@ -36,7 +23,7 @@ std::pair<glm::ivec2, glm::ivec2> bounds(const harrowfen_e2e::Picture& shot, Rgb
     glm::ivec2 hi{-1, -1};
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
-            if (is(shot, x, y, c)) {
+            if (shot.is(x, y, c)) {
                 lo = glm::min(lo, glm::ivec2{x, y});
                 hi = glm::max(hi, glm::ivec2{x, y});
             }
@@ -58,24 +45,24 @@ TEST(LoginScreen, ShownCentredInThePaletteColours) {
     const harrowfen_e2e::Picture shot(path);
     ASSERT_FALSE(shot.rgba.empty());
 
-    EXPECT_TRUE(is(shot, 3, 3, bytes(0.09f, 0.10f, 0.10f))) << "the screen background";
-    EXPECT_TRUE(is(shot, 1276, 716, bytes(0.09f, 0.10f, 0.10f)));
+    EXPECT_TRUE(shot.is(3, 3, srgb_bytes(0.09f, 0.10f, 0.10f))) << "the screen background";
+    EXPECT_TRUE(shot.is(1276, 716, srgb_bytes(0.09f, 0.10f, 0.10f)));
 
     const auto centre_x = [](std::pair<glm::ivec2, glm::ivec2> b) {
         return (b.first.x + b.second.x + 1) / 2.0f;
     };
-    const auto title = bounds(shot, bytes(0.85f, 0.50f, 0.17f));
+    const auto title = bounds(shot, srgb_bytes(0.85f, 0.50f, 0.17f));
     ASSERT_GE(title.second.x, 0) << "the title in the title colour";
     EXPECT_NEAR(centre_x(title), 640.0f, 3.0f);
-    const auto input = bounds(shot, bytes(0.05f, 0.06f, 0.06f));
+    const auto input = bounds(shot, srgb_bytes(0.05f, 0.06f, 0.06f));
     ASSERT_GE(input.second.x, 0) << "the name input";
     EXPECT_EQ(input.second.x - input.first.x + 1, 260);
     EXPECT_NEAR(centre_x(input), 640.0f, 1.0f);
     EXPECT_GT(input.first.y, title.second.y);
-    const auto buttons = bounds(shot, bytes(0.24f, 0.27f, 0.27f));
+    const auto buttons = bounds(shot, srgb_bytes(0.24f, 0.27f, 0.27f));
     ASSERT_GE(buttons.second.x, 0) << "the buttons";
     EXPECT_NEAR(centre_x(buttons), 640.0f, 1.0f);
     EXPECT_GT(buttons.first.y, input.second.y);
-    const auto typed = bounds(shot, bytes(0.88f, 0.90f, 0.86f));
+    const auto typed = bounds(shot, srgb_bytes(0.88f, 0.90f, 0.86f));
     EXPECT_GE(typed.first.x, input.first.x) << "Ann and the button labels";
 }

@@ -12,6 +12,7 @@
 #include "engine/window/window.hpp"
 #include "glyph_atlas.hpp"
 #include "input_geometry.hpp"
+#include "rects.hpp"
 
 namespace engine::ui {
 
@@ -19,17 +20,8 @@ namespace {
 
 using render::OverlayQuad;
 
-std::optional<Rect> intersect(const std::optional<Rect>& a, const Rect& b) {
-    if (!a) {
-        return b;
-    }
-    const glm::vec2 min = glm::max(a->min, b.min);
-    return Rect{min, glm::max(min, glm::min(a->max, b.max))};
-}
-
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
+using detail::intersect;
+using detail::overlaps;
 
 // One frame's drawing. Glyph quads carry atlas pixel coordinates as uv until `finish`.
 struct Painter {
@@ -53,7 +45,7 @@ struct Painter {
     template <class ColorOf>
     void glyphs(const TextLayout& layout, glm::vec2 origin, float size,
                 const std::optional<Rect>& clip, ColorOf color_of) {
-        const Rect visible = clip ? *intersect(clip, window) : window;
+        const Rect visible = intersect(clip, window);
         // Pens snap to physical pixels so glyphs stay crisp.
         const glm::vec2 base = glm::round(origin * scale);
         for (const PlacedGlyph& g : layout.glyphs) {
@@ -86,7 +78,7 @@ struct Painter {
 
     void text(const ComputedNode& node, const Text& t) {
         layout_text(font, t.value, t.font_size, node.content.size().x, scratch);
-        glyphs(scratch, node.content.min, t.font_size, std::nullopt,
+        glyphs(scratch, node.content.min, t.font_size, node.clip,
                [&](const PlacedGlyph&) { return t.color; });
     }
 
@@ -103,7 +95,7 @@ struct Painter {
             std::clamp(in.scroll, 0.0f, std::max(0.0f, scratch.size.x + caret_width - width));
 
         const glm::vec2 origin = detail::input_text_origin(node, in, scratch);
-        const std::optional<Rect> clip = node.content;
+        const std::optional<Rect> clip = intersect(node.clip, node.content);
         const std::size_t begin = std::min(in.caret, in.anchor);
         const std::size_t end = std::max(in.caret, in.anchor);
         if (focused && begin != end) {
@@ -133,7 +125,7 @@ struct Painter {
                 continue;
             }
             if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) {
-                rect(node->rect, bg->color, style->corner_radius, std::nullopt);
+                rect(node->rect, bg->color, style->corner_radius, node->clip);
             }
             if (TextInput* in = w.get<TextInput>(e)) {
                 input(*node, *in, focus == e);

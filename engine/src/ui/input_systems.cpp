@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/ui/node.hpp"
@@ -8,6 +9,7 @@
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
 #include "input_geometry.hpp"
+#include "rects.hpp"
 
 namespace engine::ui {
 
@@ -30,10 +32,6 @@ std::optional<glm::vec2> pointer_position(ecs::World& w) {
     return win->cursor_position;
 }
 
-bool contains(const Rect& r, glm::vec2 p) {
-    return p.x >= r.min.x && p.x < r.max.x && p.y >= r.min.y && p.y < r.max.y;
-}
-
 bool interactive(const ecs::World& w, ecs::Entity e) {
     return w.has<Button>(e) || w.has<TextInput>(e) || w.has<TabIndex>(e);
 }
@@ -47,7 +45,7 @@ std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer)
     for (auto it = stack->entities.rbegin(); it != stack->entities.rend(); ++it) {
         const ComputedNode* node = w.get<ComputedNode>(*it);
         if (node != nullptr && w.alive(*it) && interactive(w, *it) &&
-            contains(node->rect, *pointer)) {
+            detail::hits(*node, *pointer)) {
             return *it;
         }
     }
@@ -174,6 +172,40 @@ void update_pointer(app::SystemContext& ctx) {
                                                           : Interaction::None;
         w.insert(e, Hovered{hovered});
         w.insert(e, interaction);
+    }
+}
+
+void scroll_on_wheel(app::SystemContext& ctx) {
+    ecs::World& w = ctx.world;
+    const auto* wheel = w.resource<window::MouseWheel>();
+    const auto* stack = w.resource<UiStack>();
+    const auto pointer = pointer_position(w);
+    if (wheel == nullptr || stack == nullptr || !pointer || wheel->delta.y == 0.0f ||
+        !std::isfinite(wheel->delta.y)) {
+        return;
+    }
+    // The topmost node under the pointer, then its nearest scrolling ancestor (or itself).
+    std::optional<ecs::Entity> at;
+    for (auto it = stack->entities.rbegin(); it != stack->entities.rend() && !at; ++it) {
+        const ComputedNode* node = w.get<ComputedNode>(*it);
+        if (node != nullptr && w.alive(*it) && detail::hits(*node, *pointer)) {
+            at = *it;
+        }
+    }
+    for (; at; at = w.parent_of(*at)) {
+        const Node* node = w.get<Node>(*at);
+        if (node == nullptr) {
+            return;
+        }
+        if (node->overflow == Overflow::Scroll) {
+            ScrollPosition* scroll = w.get<ScrollPosition>(*at);
+            if (scroll == nullptr) {
+                scroll = w.insert(*at, ScrollPosition{});
+            }
+            // Layout keeps the far end; the near end is known here.
+            scroll->y = std::max(0.0f, scroll->y - wheel->delta.y * wheel_step);
+            return;
+        }
     }
 }
 

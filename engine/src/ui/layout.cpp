@@ -1,6 +1,7 @@
 #include "engine/ui/layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -89,7 +90,8 @@ public:
         const LayoutItem& item = tree_.items[i];
         const Node& n = item.style;
         const Opt w = fixed_width ? fixed_width : resolve(n.width, cb_width);
-        const Opt h = fixed_height ? fixed_height : resolve(n.height, cb_height);
+        const Opt h = fixed_height ? fixed_height
+                                   : bounded_height(n, resolve(n.height, cb_height), cb_height);
         if (w && h) {
             return {*w, *h};
         }
@@ -103,7 +105,7 @@ public:
                         h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt, inner_max};
         const glm::vec2 content = content_in(i, inner);
         return {w ? *w : std::max(0.0f, content.x) + pad.horizontal(),
-                h ? *h : std::max(0.0f, content.y) + pad.vertical()};
+                h ? *h : *bounded_height(n, std::max(0.0f, content.y) + pad.vertical(), cb_height)};
     }
 
     void place(std::size_t i, Rect containing, Rect content_start) {
@@ -139,6 +141,11 @@ public:
     }
 
 private:
+    static Opt bounded_height(const Node& n, Opt height, Opt cb_height) {
+        const Opt bound = resolve(n.max_height, cb_height);
+        return height && bound ? Opt(std::max(0.0f, std::min(*height, *bound))) : height;
+    }
+
     // Every level of nesting asks its children for their sizes under several constraints, and
     // they ask theirs in turn: without remembering the answers the work would double with each
     // level. Content depends only on the item and the space it is offered.
@@ -220,6 +227,9 @@ private:
                 it.cross_fixed = std::max(0.0f, *cross_definite - m_cross);
             }
             if (row) {
+                it.cross_fixed = bounded_height(child, it.cross_fixed, inner.height);
+            }
+            if (row) {
                 const Opt w = resolve(child.width, inner.width);
                 it.base = w ? *w
                             : measure(c, inner.width, inner.height, std::nullopt, it.cross_fixed,
@@ -231,7 +241,8 @@ private:
                                : measure(c, inner.width, inner.height, std::nullopt, std::nullopt,
                                          std::max(0.0f, cross_bound - m_cross))
                                      .x;
-                const Opt h = resolve(child.height, inner.height);
+                const Opt h =
+                    bounded_height(child, resolve(child.height, inner.height), inner.height);
                 it.base =
                     h ? *h
                       : measure(c, inner.width, inner.height, it.cross, std::nullopt, it.cross).y;
@@ -321,16 +332,31 @@ private:
 
         ScratchItems scratch(*this);
         const std::vector<FlexItem>& items = *scratch;
-        const float gap = resolve_items(i, Space{inner.x, inner.y, inner.x}, *scratch);
+        // A scrolling node's children are laid out as if its height had no limit.
+        const bool scrolls = n.overflow == Overflow::Scroll;
+        const float gap =
+            resolve_items(i, Space{inner.x, scrolls ? Opt() : Opt(inner.y), inner.x}, *scratch);
         const bool row = n.flex_direction == FlexDirection::Row;
         const float main_size = row ? inner.x : inner.y;
         const float cross_size = row ? inner.y : inner.x;
 
         float used = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
+        float tallest = 0.0f;
         for (const FlexItem& it : items) {
             used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
+            tallest = std::max(tallest, it.cross + it.margin.vertical());
         }
-        const float free = main_size - used;
+        float free = main_size - used;
+        float scroll = 0.0f;
+        if (scrolls) {
+            // Overflowing content starts at the top, where scrolling can reach it.
+            free = std::max(0.0f, free);
+            const float overflow = std::max(0.0f, (row ? tallest : used) - inner.y);
+            scroll = std::isfinite(container.scroll_y)
+                         ? std::clamp(container.scroll_y, 0.0f, overflow)
+                         : 0.0f;
+            out_[i].scroll_y = scroll;
+        }
         const auto count = static_cast<float>(items.size());
         float offset = 0.0f;
         float spacing = 0.0f;
@@ -385,7 +411,8 @@ private:
                     cross_pos += (cross_size - m_start - m_end - it.cross) / 2.0f;
                     break;
             }
-            const glm::vec2 at = row ? glm::vec2{pos, cross_pos} : glm::vec2{cross_pos, pos};
+            const glm::vec2 at = (row ? glm::vec2{pos, cross_pos} : glm::vec2{cross_pos, pos}) -
+                                 glm::vec2{0.0f, scroll};
             const glm::vec2 size =
                 row ? glm::vec2{it.main, it.cross} : glm::vec2{it.cross, it.main};
             arrange(it.index, Rect{at, at + size}, inner.x);

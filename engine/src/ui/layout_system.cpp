@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/ui/layout.hpp"
 #include "engine/ui/node.hpp"
@@ -7,6 +9,7 @@
 #include "engine/ui/ui_plugin.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/window.hpp"
+#include "rects.hpp"
 
 namespace engine::ui {
 
@@ -28,7 +31,8 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
     for (auto [e, node] : w.view<Node>()) {
         index.emplace(e, entities.size());
         entities.push_back(e);
-        tree.items.push_back(LayoutItem{node, {}, {}});
+        const ScrollPosition* scroll = w.get<ScrollPosition>(e);
+        tree.items.push_back(LayoutItem{node, {}, {}, scroll != nullptr ? scroll->y : 0.0f});
     }
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const ecs::Entity e = entities[i];
@@ -74,17 +78,22 @@ void update_layout(app::SystemContext& ctx) {
     const LayoutTree tree = build_tree(w, *font, scratch, entities);
     const std::vector<LayoutBox> boxes = compute_layout(tree, viewport);
 
-    // Walk the displayed nodes; a node with GlobalZIndex starts a layer of its own.
+    // Walk the displayed nodes, each with the clip its scrolling ancestors leave; a node with
+    // GlobalZIndex starts a layer of its own.
     std::vector<Layer> layers;
-    std::vector<std::size_t> pending(tree.roots.rbegin(), tree.roots.rend());
+    std::vector<std::pair<std::size_t, std::optional<Rect>>> pending;
+    for (auto it = tree.roots.rbegin(); it != tree.roots.rend(); ++it) {
+        pending.emplace_back(*it, std::nullopt);
+    }
     const auto layer_of = [&](std::size_t i, int z) {
         return Layer{z, w.get<ComputedNode>(entities[i])->first_laid_out, i};
     };
     std::vector<std::size_t> displayed;
     while (!pending.empty()) {
-        const std::size_t i = pending.back();
+        const auto [i, clip] = pending.back();
         pending.pop_back();
-        if (tree.items[i].style.display == Display::None) {
+        const Node& style = tree.items[i].style;
+        if (style.display == Display::None) {
             continue;
         }
         const ecs::Entity e = entities[i];
@@ -94,9 +103,19 @@ void update_layout(app::SystemContext& ctx) {
         }
         computed->rect = boxes[i].rect;
         computed->content = boxes[i].content;
+        computed->clip = clip;
+        std::optional<Rect> child_clip = clip;
+        if (style.overflow == Overflow::Scroll) {
+            child_clip = detail::intersect(clip, boxes[i].content);
+            if (ScrollPosition* scroll = w.get<ScrollPosition>(e)) {
+                scroll->y = boxes[i].scroll_y;
+            }
+        }
         displayed.push_back(i);
         const auto& children = tree.items[i].children;
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.emplace_back(*it, child_clip);
+        }
     }
     std::vector<bool> starts_layer(tree.items.size(), false);
     for (std::size_t root : tree.roots) {
@@ -114,11 +133,12 @@ void update_layout(app::SystemContext& ctx) {
     });
 
     stack->entities.clear();
+    std::vector<std::size_t> in_layer;
     for (const Layer& layer : layers) {
-        pending.assign(1, layer.item);
-        while (!pending.empty()) {
-            const std::size_t i = pending.back();
-            pending.pop_back();
+        in_layer.assign(1, layer.item);
+        while (!in_layer.empty()) {
+            const std::size_t i = in_layer.back();
+            in_layer.pop_back();
             if (tree.items[i].style.display == Display::None) {
                 continue;
             }
@@ -126,7 +146,7 @@ void update_layout(app::SystemContext& ctx) {
             const auto& children = tree.items[i].children;
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 if (!starts_layer[*it]) {
-                    pending.push_back(*it);
+                    in_layer.push_back(*it);
                 }
             }
         }

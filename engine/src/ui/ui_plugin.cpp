@@ -22,6 +22,7 @@ void UiToolkitPlugin::build(app::App& app) const {
     w.init_resource<render::OverlayDrawList>();
     app.add_systems(app::Stage::PreUpdate,
                     app::group(app::system(update_pointer, "ui::update_pointer"),
+                               app::system(scroll_on_wheel, "ui::scroll_on_wheel"),
                                app::system(navigate_focus, "ui::navigate_focus"),
                                app::system(edit_focused_input, "ui::edit_focused_input"))
                         .in_set(UiSet::Input));

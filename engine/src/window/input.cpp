@@ -8,6 +8,7 @@ void insert_input_resources(ecs::World& world) {
     world.init_resource<ButtonInput<Key>>();
     world.init_resource<ButtonInput<MouseButton>>();
     world.init_resource<MouseMotion>();
+    world.init_resource<MouseWheel>();
     world.init_resource<TypedText>();
     world.init_resource<KeyPresses>();
     world.init_resource<InputEvents>();
@@ -18,6 +19,7 @@ void process_input(app::SystemContext& ctx) {
     auto& keys = *w.resource_mut<ButtonInput<Key>>();
     auto& buttons = *w.resource_mut<ButtonInput<MouseButton>>();
     auto& motion = *w.resource_mut<MouseMotion>();
+    auto& wheel = *w.resource_mut<MouseWheel>();
     auto& typed = *w.resource_mut<TypedText>();
     auto& presses = *w.resource_mut<KeyPresses>();
     auto& events = *w.resource_mut<InputEvents>();
@@ -29,6 +31,7 @@ void process_input(app::SystemContext& ctx) {
     keys.clear_edges();
     buttons.clear_edges();
     motion.delta = glm::vec2(0.0f);
+    wheel.delta = glm::vec2(0.0f);
     typed.text.clear();
     presses.keys.clear();
 
@@ -49,6 +52,8 @@ void process_input(app::SystemContext& ctx) {
                     ev.pressed ? buttons.press(ev.button) : buttons.release(ev.button);
                 } else if constexpr (std::is_same_v<E, MouseMotionEvent>) {
                     motion.delta += ev.delta;
+                } else if constexpr (std::is_same_v<E, MouseWheelEvent>) {
+                    wheel.delta += ev.delta;
                 } else if constexpr (std::is_same_v<E, CursorMovedEvent>) {
                     if (window != nullptr) {
                         window->cursor_position = ev.position;

@@ -112,6 +112,11 @@ bool push_sdl_event(const SDL_Event& e, Uint32 window_id, InputEvents& events) {
             events.push(
                 CursorMovedEvent{{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}});
             break;
+        case SDL_MOUSEWHEEL: {
+            const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            events.push(MouseWheelEvent{{sign * e.wheel.preciseX, sign * e.wheel.preciseY}});
+            break;
+        }
         case SDL_TEXTINPUT:
             events.push(TextEvent{e.text.text});
             break;

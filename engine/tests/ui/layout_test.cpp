@@ -201,6 +201,16 @@ const std::vector<Case> cases = {
       {2, r(10, 18, 778, 75)},
       {3, r(668, 87, 788, 118)},
       {4, r(678, 93, 778, 112)}}},
+    {"a maximum height bounds a size from content or set, never a smaller one",
+     [](Tree& t) {
+         const auto n =
+             t.node(Node{.align_items = AlignItems::Start, .width = px(300), .height = px(200)});
+         const Node bounded{.flex_direction = FlexDirection::Column, .max_height = percent(100)};
+         t.leaf(t.node(bounded, n), 50, 500);
+         t.leaf(t.node(bounded, n), 50, 30);
+         t.node(Node{.width = px(50), .height = px(300), .max_height = px(120)}, n);
+     },
+     {{1, r(0, 0, 50, 200)}, {3, r(50, 0, 100, 30)}, {5, r(100, 0, 150, 120)}}},
 };
 
 }  // namespace
@@ -253,4 +263,32 @@ TEST(Layout, MeasuringANestedChainCostsInProportionToItsDepth) {
     const int shallow = measures(10);
     const int deep = measures(20);
     EXPECT_LE(deep, 2 * shallow + 10) << shallow << " calls at depth 10, " << deep << " at 20";
+}
+
+TEST(Layout, AScrollingNodeKeepsItsChildrenWholeAndClampsItsScroll) {
+    struct Case {
+        float asked;
+        float applied;
+    };
+    // Three children of 60 px in 80 px of content: 100 px overflow.
+    for (const Case& c : {Case{30, 30}, Case{500, 100}, Case{-5, 0}, Case{NAN, 0}}) {
+        SCOPED_TRACE(c.asked);
+        Tree t;
+        const auto n = t.node(Node{.flex_direction = FlexDirection::Column,
+                                   .justify_content = JustifyContent::Center,
+                                   .width = px(100),
+                                   .height = px(100),
+                                   .padding = Edges::all(px(10)),
+                                   .overflow = Overflow::Scroll});
+        t.tree.items[n].scroll_y = c.asked;
+        for (int i = 0; i < 3; ++i) {
+            t.leaf(n, 50, 60);
+        }
+        const auto boxes = compute_layout(t.tree, window);
+        EXPECT_EQ(boxes[n].scroll_y, c.applied);
+        for (std::size_t i = 1; i <= 3; ++i) {
+            const float top = 10.0f + 60.0f * static_cast<float>(i - 1) - c.applied;
+            EXPECT_EQ(boxes[i].rect, r(10, top, 90, top + 60)) << i;
+        }
+    }
 }

@@ -436,3 +436,65 @@ TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
         EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "render first");
     }
 }
+
+TEST(Scrolling, TheWheelScrollsTheNodeUnderThePointerWhichClipsDrawingAndPicking) {
+    UiApp ui;
+    // Five 40 px buttons in a 100 px box: 100 px to scroll.
+    const Entity box = ui.spawn_at(0, 0, 200, 100);
+    ui.world().get<Node>(box)->flex_direction = FlexDirection::Column;
+    ui.world().get<Node>(box)->overflow = Overflow::Scroll;
+    std::vector<Entity> buttons;
+    for (int i = 0; i < 5; ++i) {
+        buttons.push_back(ui.world().spawn_with(Node{.height = px(40)}, Button{},
+                                                BackgroundColor{Color::white()}));
+        ui.world().set_parent(buttons.back(), box);
+    }
+    const auto top_of = [&](int i) {
+        return ui.world().get<ComputedNode>(buttons[static_cast<std::size_t>(i)])->rect.min.y;
+    };
+    const auto wheel = [&](glm::vec2 at, float notches) {
+        ui.move_to(at);
+        ui.push(window::MouseWheelEvent{{0.0f, notches}});
+        ui.frame();
+    };
+    ui.frame();
+
+    wheel({50, 250}, -1.0f);
+    EXPECT_EQ(top_of(0), 0.0f) << "the wheel away from the box scrolls nothing";
+    wheel({50, 50}, -1.0f);
+    EXPECT_EQ(top_of(0), -wheel_step) << "one notch down, over a child of the box";
+    EXPECT_EQ(ui.world().resource<window::MouseWheel>()->delta, glm::vec2(0.0f, -1.0f));
+    ui.frame();
+    EXPECT_EQ(ui.world().resource<window::MouseWheel>()->delta, glm::vec2(0.0f))
+        << "the wheel counts for one frame";
+    wheel({50, 50}, -10.0f);
+    EXPECT_EQ(top_of(0), -100.0f) << "no further than the last child";
+    EXPECT_EQ(ui.world().get<ScrollPosition>(box)->y, 100.0f);
+    wheel({50, 50}, 1.0f);
+    EXPECT_EQ(top_of(0), -100.0f + wheel_step) << "up again from where layout stopped it";
+
+    // Scrolled by 60: button 3 spans 60..100, button 4 100..140 below the box's edge.
+    for (const auto& [y, hit] : {std::pair{70.0f, 3}, {110.0f, -1}}) {
+        ui.move_to({50, y});
+        ui.mouse(true);
+        ui.mouse(false);
+        ui.frame();
+        if (hit < 0) {
+            EXPECT_TRUE(ui.activations().empty()) << "no click outside the box";
+        } else {
+            ASSERT_EQ(ui.activations().size(), 1u);
+            EXPECT_EQ(ui.activations()[0], buttons[static_cast<std::size_t>(hit)]);
+        }
+        ui.activations().clear();
+    }
+    const Rect clip{{0, 0}, {200, 100}};
+    for (Entity b : buttons) {
+        EXPECT_EQ(ui.world().get<ComputedNode>(b)->clip, clip);
+    }
+    std::size_t drawn = 0;
+    for (const render::OverlayQuad& q : ui.quads()) {
+        EXPECT_EQ(q.clip, clip);
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 3u) << "the buttons that reach into the box";
+}

@@ -19,6 +19,7 @@ struct LayoutItem {
     // Content size of a leaf (text) given the width it may take (`unbounded` for none);
     // without it the content size comes from the children.
     std::function<glm::vec2(float max_width)> measure;
+    float scroll_y = 0.0f;  // asked scroll of an Overflow::Scroll item
 };
 
 struct LayoutTree {
@@ -29,6 +30,9 @@ struct LayoutTree {
 struct LayoutBox {
     Rect rect;     // border box
     Rect content;  // inside the padding
+    // The scroll applied to an Overflow::Scroll item: the asked one, kept between 0 and the
+    // height by which its children overflow its content box.
+    float scroll_y = 0.0f;
 };
 
 // The boxes of every item, in window coordinates, for a window of `viewport` logical pixels.

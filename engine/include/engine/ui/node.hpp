@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -67,6 +68,12 @@ enum class JustifyContent : std::uint8_t {
 // Placement across the main axis; Stretch fills the line unless the cross size is set.
 enum class AlignItems : std::uint8_t { Stretch, Start, End, Center };
 enum class AlignSelf : std::uint8_t { Auto, Stretch, Start, End, Center };
+// What a node does with children taller than its content box. Scroll lays its children out as
+// if its height were unlimited (they keep their content heights, nothing shrinks, overflowing
+// content starts at the top whatever the justification), shifts the in-flow ones up by the
+// node's ScrollPosition, clips all its descendants to its content box, and lets the mouse wheel
+// over it move them. Scrolling is vertical only.
+enum class Overflow : std::uint8_t { Visible, Scroll };
 
 // Layout style, with the defaults of the web's flexbox: a row, items at the start, stretched
 // across, sizes from content.
@@ -85,6 +92,10 @@ struct Node {
     // height inside a parent whose height comes from its content counts as automatic.
     Val width;
     Val height;
+    // Upper bound of the border-box height, whether it comes from `height`, from content or from
+    // stretching; percent of the parent's content box, ignored where that height is not known.
+    // Growing does not respect it.
+    Val max_height;
     Edges padding;
     Edges margin;  // may be negative
     Val left;
@@ -101,6 +112,14 @@ struct Node {
     float flex_shrink = 1.0f;
 
     float corner_radius = 0.0f;  // all four corners, logical pixels
+    Overflow overflow = Overflow::Visible;
+};
+
+// How far a node with Overflow::Scroll has scrolled its children up, in logical pixels. Layout
+// keeps it between 0 and the height by which the children overflow the content box; the wheel
+// adds it when missing.
+struct ScrollPosition {
+    float y = 0.0f;
 };
 
 struct BackgroundColor {
@@ -132,7 +151,10 @@ struct GlobalZIndex {
 // from the window's top left.
 struct ComputedNode {
     Rect rect;
-    Rect content;                      // inside the padding
+    Rect content;  // inside the padding
+    // The part of the window the scrolling ancestors leave visible; drawing and picking stay
+    // inside it. None: nothing clips the node.
+    std::optional<Rect> clip;
     std::uint64_t first_laid_out = 0;  // order of first layout, breaks ties between layers
 };
 

@@ -2,13 +2,14 @@
 //
 // Frame by frame:
 // - PreUpdate (set UiSet::Input): the pointer (hover, press, click activation, click focus),
-//   tab navigation, then editing of the focused text input. Picking uses the rectangles and
-//   stacking order of the previous frame's layout, so a node is pickable from the frame after
-//   the one in which it was spawned. Activations are queued commands, applied at the end of
-//   PreUpdate, so their observers run before the state transition and the Update stage.
-// - PostUpdate (set UiSet::Layout, after scene::SceneSet::PropagateTransforms, whichever plugin
-//   was added first): layout of every node against the primary window, then the draw list. The UI
-//   replaces OverlayDrawList::quads every frame; other producers add theirs after it.
+//   the mouse wheel (scrolls the nearest Overflow::Scroll node under the pointer by
+//   `wheel_step` per notch), tab navigation, then editing of the focused text input. Picking uses
+//   the rectangles and stacking order of the previous frame's layout, so a node is pickable from
+//   the frame after the one in which it was spawned. Activations are queued commands, applied at
+//   the end of PreUpdate, so their observers run before the state transition and the Update stage.
+// - PostUpdate (set UiSet::Layout, after scene::SceneSet::PropagateTransforms, whichever
+//   plugin was added first): layout of every node against the primary window, then the draw
+//   list. The UI replaces OverlayDrawList::quads every frame; other producers add theirs after it.
 // Without a primary window nothing is laid out or drawn.
 #pragma once
 
@@ -29,7 +30,10 @@ struct UiStack {
     std::uint64_t laid_out = 0;  // nodes laid out so far, for ComputedNode::first_laid_out
 };
 
+inline constexpr float wheel_step = 40.0f;  // logical pixels per wheel notch
+
 void update_pointer(app::SystemContext& ctx);
+void scroll_on_wheel(app::SystemContext& ctx);
 void navigate_focus(app::SystemContext& ctx);
 void edit_focused_input(app::SystemContext& ctx);
 void update_layout(app::SystemContext& ctx);

@@ -1,6 +1,6 @@
 // Input state as plain resources: keys and mouse buttons held and just pressed this frame,
-// mouse motion accumulated over the frame, text typed this frame. The window feeds raw events
-// into InputEvents; process_input (First stage) turns them into this frame's state, so
+// mouse motion and wheel turns accumulated over the frame, text typed this frame. The window feeds
+// raw events into InputEvents; process_input (First stage) turns them into this frame's state, so
 // headless tests drive input the same way, by pushing events.
 #pragma once
 
@@ -137,6 +137,12 @@ struct MouseMotion {
     glm::vec2 delta{0.0f};
 };
 
+// Mouse wheel turns of this frame, in notches (fractions on smooth wheels and touchpads):
+// +y away from the user (scroll up), +x to the right.
+struct MouseWheel {
+    glm::vec2 delta{0.0f};
+};
+
 // Text typed this frame, UTF-8, in order.
 struct TypedText {
     std::string text;
@@ -174,6 +180,9 @@ struct MouseButtonEvent {
 struct MouseMotionEvent {
     glm::vec2 delta;
 };
+struct MouseWheelEvent {
+    glm::vec2 delta;  // notches, as MouseWheel
+};
 struct CursorMovedEvent {
     glm::vec2 position;  // logical pixels from the window's top left
 };
@@ -182,8 +191,8 @@ struct TextEvent {
     std::string text;
 };
 struct FocusLostEvent {};
-using InputEvent = std::variant<KeyEvent, MouseButtonEvent, MouseMotionEvent, CursorMovedEvent,
-                                CursorLeftEvent, TextEvent, FocusLostEvent>;
+using InputEvent = std::variant<KeyEvent, MouseButtonEvent, MouseMotionEvent, MouseWheelEvent,
+                                CursorMovedEvent, CursorLeftEvent, TextEvent, FocusLostEvent>;
 
 struct InputEvents {
     std::vector<InputEvent> pending;
