@@ -250,10 +250,9 @@ void PlaygroundPlugin::build(engine::app::App& app) const {
                     engine::app::group(system(reset_player_position, "reset_player_position"),
                                        system(update_playground_text, "update_playground_text"))
                         .run_if(condition(in_playground)));
-    app.add_systems(Stage::Update,
-                    system(spawn_hosted_playground_ui, "spawn_hosted_playground_ui")
-                        .in_set(raid::RaidSet::Spawn)
-                        .run_if(condition(on_playground_map)));
+    app.add_systems(Stage::Update, system(spawn_hosted_playground_ui, "spawn_hosted_playground_ui")
+                                       .in_set(raid::RaidSet::Spawn)
+                                       .run_if(condition(on_playground_map)));
 }
 
 }  // namespace harrowfen_client::playground

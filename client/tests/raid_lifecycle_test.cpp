@@ -116,9 +116,9 @@ TEST(RaidLifecycle, ReportsFollowTheFrameRateAndNeverCatchUp) {
         int frames;
         std::size_t reports;
     };
-    for (const Case c : {Case{6'944'444, 80, 10},       // 144 fps: every 8th frame
-                         Case{100'000'000, 10, 10},     // 10 fps: every frame
-                         Case{250'000'000, 4, 4}}) {    // a long frame sends one, not five
+    for (const Case c : {Case{6'944'444, 80, 10},     // 144 fps: every 8th frame
+                         Case{100'000'000, 10, 10},   // 10 fps: every frame
+                         Case{250'000'000, 4, 4}}) {  // a long frame sends one, not five
         Raid r;
         r.join(harrowfen_test::raid_on("R-1"));
         r.run(2);
@@ -189,8 +189,8 @@ TEST(RaidLifecycle, ASecondJoinWithItsFirstSnapshotInTheSameFrameBuildsOneWorldA
     r.snapshot(moved);
     r.frame(100'000'000);
     EXPECT_EQ(r.world().entity_count(), entities);
-    EXPECT_FLOAT_EQ(
-        r.world().get<engine::render::Transform>(v.zombies.at(2))->translation.x, 12.0f);
+    EXPECT_FLOAT_EQ(r.world().get<engine::render::Transform>(v.zombies.at(2))->translation.x,
+                    12.0f);
     EXPECT_TRUE(r.sent_of<msg::LoadedIntoRaid>().empty());
 }
 
@@ -258,8 +258,7 @@ TEST(RaidLifecycle, ABrokenSpawnOrMissingFogStillBuildsTheWorldAndSaysLoaded) {
     }
     {
         Raid r;
-        r.world().remove<engine::render::DistanceFog>(
-            *r.world().single<cameras::MainCamera>());
+        r.world().remove<engine::render::DistanceFog>(*r.world().single<cameras::MainCamera>());
         auto raid = harrowfen_test::raid_on("R-1");
         raid.spawn_position.y = std::numeric_limits<float>::infinity();
         r.join(raid);

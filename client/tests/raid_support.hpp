@@ -50,8 +50,7 @@ public:
         ends_ = std::move(ends);
         world().insert_resource(std::move(bridge));
         world().insert_resource(PendingJoin{});
-        app.add_systems(engine::app::Stage::Update,
-                        engine::app::system(fake_join, "fake_join"));
+        app.add_systems(engine::app::Stage::Update, engine::app::system(fake_join, "fake_join"));
     }
 
     // RaidJoined as the handler applies it: the snapshot and teammates are emptied now, the
@@ -63,8 +62,7 @@ public:
     }
     // A Snapshot message handled before the raid systems of the next frame.
     void snapshot(harrowfen_shared::RaidSnapshot s) {
-        world().resource_mut<harrowfen_client::session::LatestSnapshot>()->snapshot =
-            std::move(s);
+        world().resource_mut<harrowfen_client::session::LatestSnapshot>()->snapshot = std::move(s);
     }
     // RaidEnded: the raid is removed and the summary requested.
     void end_raid() {
@@ -80,8 +78,8 @@ public:
     std::vector<harrowfen_shared::ClientMessage> sent() {
         std::vector<harrowfen_shared::ClientMessage> out;
         while (auto command = ends_.commands.try_pop()) {
-            if (auto* send = std::get_if<harrowfen_client::net::NetworkCommand::Send>(
-                    &command->value)) {
+            if (auto* send =
+                    std::get_if<harrowfen_client::net::NetworkCommand::Send>(&command->value)) {
                 out.push_back(send->message);
             }
         }

@@ -83,9 +83,10 @@ std::uint32_t health_number(float health) {
 
 std::string format_other_player_row(const harrowfen_shared::TeammateStatus& teammate) {
     if (teammate.disconnected_seconds) {
-        return fmt::format("{}  disconnected | {} | kick votes {}/{}", teammate.display_name,
-                           format_minutes_seconds(static_cast<float>(*teammate.disconnected_seconds)),
-                           teammate.kick_votes, teammate.kick_votes_needed);
+        return fmt::format(
+            "{}  disconnected | {} | kick votes {}/{}", teammate.display_name,
+            format_minutes_seconds(static_cast<float>(*teammate.disconnected_seconds)),
+            teammate.kick_votes, teammate.kick_votes_needed);
     }
     return fmt::format("{}  {} HP", teammate.display_name, health_number(teammate.health));
 }
@@ -95,10 +96,10 @@ void spawn_hud(engine::app::SystemContext& ctx) {
     auto text = [](float size, const Color& colour) {
         return Text{.value = "", .font_size = size, .color = colour};
     };
-    auto root = ctx.commands.spawn(Node{.position_type = PositionType::Absolute,
-                                        .width = percent(100),
-                                        .height = percent(100)},
-                                   RaidEntity{});
+    auto root = ctx.commands.spawn(
+        Node{
+            .position_type = PositionType::Absolute, .width = percent(100), .height = percent(100)},
+        RaidEntity{});
     root.spawn_child(Node{.position_type = PositionType::Absolute,
                           .width = px(4),
                           .height = px(4),

@@ -66,14 +66,13 @@ std::optional<Placement> teammate_placement(const harrowfen_shared::TeammateTran
 
 float height_scale_of(harrowfen_shared::MovementPose pose) {
     using harrowfen_shared::MovementPose;
-    return pose == MovementPose::Crouching || pose == MovementPose::Sliding
-               ? crouched_height_scale
-               : 1.0f;
+    return pose == MovementPose::Crouching || pose == MovementPose::Sliding ? crouched_height_scale
+                                                                            : 1.0f;
 }
 
 // What handling one record did.
 struct Handled {
-    bool refused = false;             // its numbers are not finite: nothing was done
+    bool refused = false;                       // its numbers are not finite: nothing was done
     Entity spawned = engine::ecs::null_entity;  // the new body, when one was spawned
 };
 
@@ -157,8 +156,7 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto* latest = ctx.resource<session::LatestSnapshot>();
     const auto* assets = ctx.resource<VisualAssets>();
-    if (latest == nullptr || !latest->snapshot || assets == nullptr ||
-        !w.has_resource<Visuals>()) {
+    if (latest == nullptr || !latest->snapshot || assets == nullptr || !w.has_resource<Visuals>()) {
         return;
     }
     const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
@@ -174,8 +172,8 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
             const auto material =
                 z.state_flag ? assets->flagged_zombie_material : assets->zombie_material;
             if (!body) {
-                const Entity e = spawn_other(ctx.commands, *assets, material, place->position,
-                                             place->yaw);
+                const Entity e =
+                    spawn_other(ctx.commands, *assets, material, place->position, place->yaw);
                 ctx.commands.entity(e).insert(ZombieVisual{z.state_flag});
                 return Handled{.spawned = e};
             }
@@ -195,17 +193,16 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
         last_index_, seen_);
 
     const std::size_t bad_teammates = sync_pass(
-        ctx, snapshot.teammates, visuals.teammates,
-        [](const auto& t) { return t.player_id; },
+        ctx, snapshot.teammates, visuals.teammates, [](const auto& t) { return t.player_id; },
         [&](const harrowfen_shared::TeammateTransform& t, std::optional<Entity> body) -> Handled {
             const auto place = teammate_placement(t);
             if (!place) {
                 return Handled{.refused = true};
             }
             if (!body) {
-                return Handled{.spawned = spawn_other(ctx.commands, *assets,
-                                                    assets->teammate_material, place->position,
-                                                    place->yaw)};
+                return Handled{.spawned =
+                                   spawn_other(ctx.commands, *assets, assets->teammate_material,
+                                               place->position, place->yaw)};
             }
             Smoothed& smoothed = *w.get<Smoothed>(*body);
             smoothed.target_position = place->position;
@@ -216,9 +213,10 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
         last_index_, seen_);
 
     if (bad_zombies + bad_teammates > 0) {
-        log->warn("snapshot: skipped {} zombie and {} teammate records with a position or yaw "
-                  "that is not a number",
-                  bad_zombies, bad_teammates);
+        log->warn(
+            "snapshot: skipped {} zombie and {} teammate records with a position or yaw "
+            "that is not a number",
+            bad_zombies, bad_teammates);
     }
 }
 
@@ -242,9 +240,8 @@ void smooth_others(engine::app::SystemContext& ctx) {
                                  target * (std::sin(t * angle) / s);
         }
 
-        transform.scale = {1.0f,
-                           transform.scale.y + (smoothed.target_height_scale - transform.scale.y) * t,
-                           1.0f};
+        transform.scale = {
+            1.0f, transform.scale.y + (smoothed.target_height_scale - transform.scale.y) * t, 1.0f};
     }
 }
 
@@ -262,11 +259,11 @@ void OthersPlugin::build(engine::app::App& app) const {
     app.insert_resource(Visuals{});
     app.add_systems(Stage::Startup, system(setup_other_visuals, "setup_other_visuals"));
     app.add_systems(Stage::Update, system(clear_others, "clear_others").in_set(RaidSet::Clear));
-    app.add_systems(Stage::Update,
-                    engine::app::chain(system(SyncOthers{}, "sync_others")
-                                           .run_if(snapshot_or_raid_changed()),
-                                       system(smooth_others, "smooth_others"))
-                        .run_if(engine::app::in_state(session::Screen::Raid)));
+    app.add_systems(
+        Stage::Update,
+        engine::app::chain(system(SyncOthers{}, "sync_others").run_if(snapshot_or_raid_changed()),
+                           system(smooth_others, "smooth_others"))
+            .run_if(engine::app::in_state(session::Screen::Raid)));
 }
 
 }  // namespace harrowfen_client::raid::others

@@ -34,12 +34,11 @@ engine::app::Condition raid_just_joined() {
 }
 
 void RaidPlugin::build(engine::app::App& app) const {
+    app.add_systems(Stage::Update, engine::app::chain(engine::app::set(RaidSet::Clear),
+                                                      engine::app::set(RaidSet::Spawn))
+                                       .run_if(raid_just_joined()));
     app.add_systems(Stage::Update,
-                    engine::app::chain(engine::app::set(RaidSet::Clear),
-                                       engine::app::set(RaidSet::Spawn))
-                        .run_if(raid_just_joined()));
-    app.add_systems(Stage::Update, system(despawn_raid_entities, "despawn_raid_entities")
-                                       .in_set(RaidSet::Clear));
+                    system(despawn_raid_entities, "despawn_raid_entities").in_set(RaidSet::Clear));
     app.add_plugin(world::WorldPlugin{});
     app.add_plugin(player::PlayerPlugin{});
     app.add_plugin(others::OthersPlugin{});

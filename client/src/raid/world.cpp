@@ -41,9 +41,9 @@ void spawn_raid_world(engine::app::SystemContext& ctx) {
 }
 
 void WorldPlugin::build(engine::app::App& app) const {
-    app.add_systems(engine::app::Stage::Update,
-                    engine::app::system(spawn_raid_world, "spawn_raid_world")
-                        .in_set(RaidSet::Spawn));
+    app.add_systems(
+        engine::app::Stage::Update,
+        engine::app::system(spawn_raid_world, "spawn_raid_world").in_set(RaidSet::Spawn));
 }
 
 }  // namespace harrowfen_client::raid::world
