@@ -13,6 +13,7 @@
 #include "movement/movement_plugin.hpp"
 #include "palette.hpp"
 #include "playground.hpp"
+#include "raid/raid.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
 #include "session_events.hpp"
@@ -69,6 +70,7 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
     app.add_plugin(session::SessionPlugin{});
     app.add_plugin(ui::UiPlugin{});
     app.add_plugin(menus::MenusPlugin{});
+    app.add_plugin(raid::RaidPlugin{});
     app.add_plugin(movement::MovementPlugin{o.movement_tuning.value_or(default_tuning_path)});
     app.add_plugin(playground::PlaygroundPlugin{});
 

@@ -17,6 +17,7 @@
 #include "movement/cursor.hpp"
 #include "movement/tuning.hpp"
 #include "movement/tuning_plugin.hpp"
+#include "raid/raid.hpp"
 #include "session.hpp"
 
 namespace harrowfen_client::playground {
@@ -224,6 +225,12 @@ void restore_raid_fog(engine::app::SystemContext& ctx) {
     }
 }
 
+void spawn_hosted_playground_ui(engine::app::SystemContext& ctx) {
+    spawn_playground_texts(
+        ctx.commands, [](engine::ecs::EntityCommands& e) { e.insert(raid::RaidEntity{}); },
+        hosted_texts_top);
+}
+
 void PlaygroundPlugin::build(engine::app::App& app) const {
     using engine::app::condition;
     using engine::app::in_state;
@@ -243,6 +250,9 @@ void PlaygroundPlugin::build(engine::app::App& app) const {
                     engine::app::group(system(reset_player_position, "reset_player_position"),
                                        system(update_playground_text, "update_playground_text"))
                         .run_if(condition(in_playground)));
+    app.add_systems(Stage::Update, system(spawn_hosted_playground_ui, "spawn_hosted_playground_ui")
+                                       .in_set(raid::RaidSet::Spawn)
+                                       .run_if(condition(on_playground_map)));
 }
 
 }  // namespace harrowfen_client::playground

@@ -18,6 +18,8 @@ inline constexpr float SPEED_WINDOW = 3.0f;         // seconds
 inline constexpr float FALL_RESET_HEIGHT = -30.0f;  // metres
 inline constexpr float offline_fog_density = 0.006f;
 inline constexpr float offline_texts_top = 12.0f;
+// A hosted playground's read-outs sit this much lower, below the raid's status line.
+inline constexpr float hosted_texts_top = 44.0f;
 extern const std::string_view PLAYGROUND_HELP;
 
 // (time on the frame clock, horizontal speed) pairs, oldest first.
@@ -62,6 +64,8 @@ void setup_playground(engine::app::SystemContext& ctx);
 void update_playground_text(engine::app::SystemContext& ctx);
 void reset_player_position(engine::app::SystemContext& ctx);
 void restore_raid_fog(engine::app::SystemContext& ctx);
+// In the raid's spawn set on a playground-map raid: the read-outs, as raid entities.
+void spawn_hosted_playground_ui(engine::app::SystemContext& ctx);
 
 struct PlaygroundPlugin {
     void build(engine::app::App& app) const;
