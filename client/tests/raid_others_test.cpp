@@ -8,14 +8,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/material.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/transform.hpp"
 #include "raid/others.hpp"
 #include "raid/raid.hpp"
 #include "raid_support.hpp"
 
 using namespace harrowfen_client;
 using namespace harrowfen_client::raid::others;
-using engine::render::Transform;
+using engine::scene::Transform;
 namespace hs = harrowfen_shared;
 
 namespace {

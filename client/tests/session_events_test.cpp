@@ -477,6 +477,13 @@ TEST(QuickStart, FromLoginToTheRaidStart) {
 
         frames({received(sm::Welcome{.player_id = me, .profile = profile("Zoë K")}),
                 received(sm::PartyUpdated{party(me, {me})})});
-        EXPECT_TRUE(commands().empty()) << "normal play after the raid is joined";
+        // Normal play after the raid is joined: the raid reports itself, nothing asks for a
+        // party or a raid start any more.
+        for (const auto& c : commands()) {
+            const auto* send = std::get_if<net::NetworkCommand::Send>(&c.value);
+            ASSERT_NE(send, nullptr);
+            EXPECT_FALSE(std::holds_alternative<cm::JoinParty>(send->message) ||
+                         std::holds_alternative<cm::StartRaid>(send->message));
+        }
     }
 }

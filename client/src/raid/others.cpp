@@ -7,7 +7,8 @@
 #include "engine/log/log.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/color.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/finite.hpp"
+#include "engine/scene/transform.hpp"
 #include "harrowfen/protocol.hpp"
 #include "raid/player.hpp"
 #include "raid/raid.hpp"
@@ -18,7 +19,7 @@ namespace harrowfen_client::raid::others {
 using engine::ecs::Entity;
 using engine::render::Handle;
 using engine::render::StandardMaterial;
-using engine::render::Transform;
+using engine::scene::Transform;
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Placement {
 };
 
 std::optional<Placement> zombie_placement(const harrowfen_shared::ZombieSnapshot& z) {
-    if (!std::isfinite(z.x) || !std::isfinite(z.z) || !std::isfinite(z.yaw)) {
+    if (!engine::scene::finite({z.x, z.z, z.yaw})) {
         return std::nullopt;
     }
     return Placement{{z.x, 0.0f, z.z}, z.yaw + pi};
@@ -57,8 +58,7 @@ std::optional<Placement> zombie_placement(const harrowfen_shared::ZombieSnapshot
 
 std::optional<Placement> teammate_placement(const harrowfen_shared::TeammateTransform& t) {
     const glm::vec3 feet{t.position.x, t.position.y - player::centre_above_feet, t.position.z};
-    if (!std::isfinite(feet.x) || !std::isfinite(feet.y) || !std::isfinite(feet.z) ||
-        !std::isfinite(t.yaw)) {
+    if (!engine::scene::finite(feet) || !std::isfinite(t.yaw)) {
         return std::nullopt;
     }
     return Placement{feet, t.yaw};

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "engine/log/log.hpp"
-#include "engine/render/transform.hpp"
+#include "engine/scene/finite.hpp"
+#include "engine/scene/transform.hpp"
 #include "movement/tuning.hpp"
 #include "net/bridge.hpp"
 #include "raid/raid.hpp"
@@ -51,14 +52,13 @@ void spawn_local_player(engine::app::SystemContext& ctx) {
     }
     const auto& s = raid->spawn_position;
     const glm::vec3 feet{s.x, s.y - centre_above_feet, s.z};
-    if (!std::isfinite(feet.x) || !std::isfinite(feet.y) || !std::isfinite(feet.z) ||
-        !std::isfinite(raid->spawn_yaw)) {
+    if (!engine::scene::finite(feet) || !std::isfinite(raid->spawn_yaw)) {
         log->warn("raid {} has a spawn point ({}, {}, {}) or yaw {} that is not a number: no body",
                   raid->raid_id, s.x, s.y, s.z, raid->spawn_yaw);
         return;
     }
     ctx.commands.spawn(Character::spawned(feet, raid->spawn_yaw, *tuning),
-                       engine::render::Transform::from_translation(feet), RaidEntity{});
+                       engine::scene::Transform::from_translation(feet), RaidEntity{});
 }
 
 void SendPlayerState::operator()(engine::app::SystemContext& ctx) {
