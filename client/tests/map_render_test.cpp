@@ -229,6 +229,7 @@ TEST(MapRender, ThePlanOfALayout) {
     }
 
     const MapPlan raid = plan_map(small_raid_layout());
+    ASSERT_EQ(raid.pieces.size(), 9u);
     // The ground's collider is a slab whose top is 0.01 m above y = 0; containers stand on it.
     EXPECT_EQ(raid.pieces[0].placement.center, glm::vec3(50, 0, 50));
     EXPECT_EQ(raid.pieces[0].placement.half_extents, glm::vec3(50, 0.01f, 50));
@@ -236,8 +237,9 @@ TEST(MapRender, ThePlanOfALayout) {
     EXPECT_EQ(raid.pieces[8].placement.half_extents, glm::vec3(2, 1.25f, 3));
     EXPECT_EQ(raid.pieces[4].box_kind, MapBoxKind::Kind11);
     EXPECT_EQ(raid.light.target, glm::vec3(50, 0, 50));
-    EXPECT_EQ(plan_map(bad_pieces_layout()).skipped[0],
-              "map box 1 skipped: position (nan, 0, 1), size (2, 1, 4), angle 0");
+    const MapPlan bad = plan_map(bad_pieces_layout());
+    ASSERT_FALSE(bad.skipped.empty());
+    EXPECT_EQ(bad.skipped[0], "map box 1 skipped: position (nan, 0, 1), size (2, 1, 4), angle 0");
 
     // The playground course: 80 solid boxes and one zone, in the course's order.
     const MapLayout course = MapLayout::playground();
