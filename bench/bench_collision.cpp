@@ -1,6 +1,7 @@
 // Collision query costs: a ray, a capsule cast, an overlap, a character move and the probes of
-// one movement step, on the playground course and on a generated map of 10,000 boxes. Google
-// Benchmark prints the time per query in microseconds.
+// one movement step, on the playground course and on a generated map of 10,000 boxes; and what
+// turning a layout into its map plan and its collision world costs, as a raid does for each map
+// the server sends. Google Benchmark prints the time per query in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +26,19 @@ using harrowfen_client::movement::probe_world;
 constexpr float radius = 0.35f;
 constexpr float half_height = 0.85f;
 const Capsule body{.radius = radius, .half_segment = half_height - radius};
+
+using LayoutOf = const harrowfen_shared::MapLayout& (*)();
+
+const harrowfen_shared::MapLayout& course_layout() {
+    static const harrowfen_shared::MapLayout layout = harrowfen_shared::MapLayout::playground();
+    return layout;
+}
+
+const harrowfen_shared::MapLayout& large_layout() {
+    static const harrowfen_shared::MapLayout layout =
+        bench::generated_map(10000, 400.0f, 2024, true);
+    return layout;
+}
 
 struct Scene {
     CollisionWorld world;
@@ -56,12 +70,12 @@ struct Scene {
 };
 
 const Scene& course() {
-    static const Scene scene(harrowfen_shared::MapLayout::playground(), 50.0f, 130.0f);
+    static const Scene scene(course_layout(), 50.0f, 130.0f);
     return scene;
 }
 
 const Scene& large_map() {
-    static const Scene scene(bench::generated_map(10000, 400.0f, 2024, true), 0.0f, 400.0f);
+    static const Scene scene(large_layout(), 0.0f, 400.0f);
     return scene;
 }
 
@@ -123,8 +137,26 @@ void probes(benchmark::State& state, SceneOf scene) {
     });
 }
 
+void plan(benchmark::State& state, LayoutOf layout_of) {
+    const harrowfen_shared::MapLayout& layout = layout_of();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(harrowfen_client::map_render::plan_map(layout));
+    }
+}
+
+void build_world(benchmark::State& state, LayoutOf layout_of) {
+    const harrowfen_shared::MapLayout& layout = layout_of();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(harrowfen_client::map_render::collision_world_of(layout));
+    }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(plan, course, course_layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(build_world, course, course_layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plan, map_10000, large_layout)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(build_world, map_10000, large_layout)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ray, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(capsule_cast, course, course)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(overlap, course, course)->Unit(benchmark::kMicrosecond);

@@ -27,6 +27,8 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/window/window.hpp"
+#include "harrowfen/map_layout.hpp"
+#include "map_render.hpp"
 
 namespace {
 
@@ -126,7 +128,13 @@ int main(int argc, char** argv) {
     render_ms->erase(
         render_ms->begin(),
         render_ms->begin() + std::min<std::ptrdiff_t>(warm_up + 1, std::ssize(*render_ms)));
-    std::printf("1280x720, %zu mesh draws\n", app.world().count<render::Mesh3d>());
+    // The course's share of the draws, and of the colliders, from the plan the scene is built from.
+    const auto map_plan =
+        harrowfen_client::map_render::plan_map(harrowfen_shared::MapLayout::playground());
+    const auto colliding = std::count_if(map_plan.pieces.begin(), map_plan.pieces.end(),
+                                         [](const auto& piece) { return piece.collides; });
+    std::printf("1280x720, %zu mesh draws, of which %zu map pieces (%td colliding)\n",
+                app.world().count<render::Mesh3d>(), map_plan.pieces.size(), colliding);
     report("frame", *frame_ms);
     report("render", *render_ms);
     std::printf("screenshot: %s\n", options.screenshot.c_str());

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string>
 
+#include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/collision/physics.hpp"
@@ -68,24 +71,70 @@ BoxPlacement place_box(const harrowfen_shared::MapBox& b) {
                         {b.size_x / 2.0f, b.height / 2.0f, b.size_z / 2.0f}};
 }
 
-engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout) {
-    using engine::collision::Box;
-    engine::collision::CollisionWorld world;
-    const float s = layout.size;
-    if (layout.kind == MapKind::Raid && std::isfinite(s) && s > 0.0f) {
-        world.add_box(
-            Box{{s / 2.0f, 0.0f, s / 2.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, ground_half_extents(s)});
+MapPlan plan_map(const harrowfen_shared::MapLayout& layout) {
+    MapPlan plan;
+    const bool size_ok = std::isfinite(layout.size) && layout.size > 0.0f;
+    const float s = size_ok ? layout.size : 0.0f;
+    if (!size_ok) {
+        plan.skipped.push_back(
+            fmt::format("map size {} is not a positive number; built as 0", layout.size));
     }
-    for (const auto& b : layout.boxes) {
-        if (buildable(b) && solid(b.kind)) {
-            const BoxPlacement placed = place_box(b);
-            world.add_box(Box{placed.center, placed.rotation, placed.half_extents});
+    const glm::quat upright{1.0f, 0.0f, 0.0f, 0.0f};
+
+    if (layout.kind == MapKind::Raid && size_ok) {
+        plan.pieces.push_back(
+            {.kind = PieceKind::Ground,
+             .placement = {{s / 2.0f, 0.0f, s / 2.0f}, upright, ground_half_extents(s)},
+             .collides = true});
+    }
+    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+        const auto& b = layout.boxes[i];
+        if (!buildable(b)) {
+            plan.skipped.push_back(fmt::format(
+                "map box {} skipped: position ({}, {}, {}), size ({}, {}, {}), angle {}", i, b.x,
+                b.base_y, b.z, b.size_x, b.height, b.size_z, b.angle_degrees));
+            continue;
         }
+        plan.pieces.push_back({.kind = PieceKind::Box,
+                               .box_kind = b.kind,
+                               .placement = place_box(b),
+                               .collides = solid(b.kind)});
     }
     for (const auto& c : layout.loot_containers) {
-        if (finite({c.x, c.z})) {
-            world.add_box(
-                Box{{c.x, container_half.y, c.z}, {1.0f, 0.0f, 0.0f, 0.0f}, container_half});
+        if (!finite({c.x, c.z})) {
+            plan.skipped.push_back(fmt::format("loot container {} skipped: position ({}, {})",
+                                               c.container_id, c.x, c.z));
+            continue;
+        }
+        plan.pieces.push_back({.kind = PieceKind::LootContainer,
+                               .placement = {{c.x, container_half.y, c.z}, upright, container_half},
+                               .collides = true});
+    }
+    for (const auto& z : layout.extraction_zones) {
+        if (!finite({z.x, z.z, z.size_x, z.size_z}) || z.size_x <= 0.0f || z.size_z <= 0.0f) {
+            plan.skipped.push_back(
+                fmt::format("extraction zone \"{}\" skipped: position ({}, {}), size ({}, {})",
+                            z.name, z.x, z.z, z.size_x, z.size_z));
+            continue;
+        }
+        // A translucent box 2.5 m tall standing on the ground, which the body walks through.
+        plan.pieces.push_back(
+            {.kind = PieceKind::ExtractionZone,
+             .placement = {{z.x, 1.25f, z.z}, upright, {z.size_x / 2.0f, 1.25f, z.size_z / 2.0f}},
+             .collides = false});
+    }
+    plan.light = {.position = {s / 2.0f + 30.0f, 60.0f, s / 2.0f + 20.0f},
+                  .target = {s / 2.0f, 0.0f, s / 2.0f},
+                  .warm = layout.kind == MapKind::Raid};
+    return plan;
+}
+
+engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout) {
+    engine::collision::CollisionWorld world;
+    for (const MapPiece& piece : plan_map(layout).pieces) {
+        if (piece.collides) {
+            const BoxPlacement& p = piece.placement;
+            world.add_box({p.center, p.rotation, p.half_extents});
         }
     }
     return world;
@@ -137,104 +186,100 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
                              const harrowfen_shared::MapLayout& layout,
                              const std::function<void(engine::ecs::EntityCommands&)>& mark) {
     using engine::collision::BoxCollider;
+    const MapPlan plan = plan_map(layout);
+    for (const std::string& line : plan.skipped) {
+        log()->warn("{}", line);
+    }
     // The scene's assets go with the last entity that uses them.
     constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
     const Handle<Image> grid = stores.images.add(grid_texture(), temporary);
     std::map<MapBoxKind, Handle<StandardMaterial>> kind_materials;
-    const bool size_ok = std::isfinite(layout.size) && layout.size > 0.0f;
-    const float s = size_ok ? layout.size : 0.0f;
-    if (!size_ok) {
-        log()->warn("map size {} is not a positive number; built as 0", layout.size);
-    }
 
-    if (layout.kind == MapKind::Raid && size_ok) {
-        auto ground =
-            commands.spawn(Mesh3d{stores.meshes.add(Mesh::plane(s), temporary)},
-                           MeshMaterial3d{stores.materials.add(
-                               StandardMaterial{.base_color = Color::srgb(0.30f, 0.35f, 0.24f),
-                                                .perceptual_roughness = 1.0f},
-                               temporary)},
-                           Transform::from_translation({s / 2.0f, 0.0f, s / 2.0f}),
-                           BoxCollider{ground_half_extents(s)});
-        mark(ground);
-    }
-
-    for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
-        const auto& b = layout.boxes[i];
-        if (!buildable(b)) {
-            log()->warn("map box {} skipped: position ({}, {}, {}), size ({}, {}, {}), angle {}", i,
-                        b.x, b.base_y, b.z, b.size_x, b.height, b.size_z, b.angle_degrees);
-            continue;
+    // Containers share one mesh and one material and zones one material; all three are made
+    // once per build, even for a map without containers or zones.
+    struct Shared {
+        Handle<Mesh> container_mesh;
+        Handle<StandardMaterial> container_material;
+        Handle<StandardMaterial> zone_material;
+    };
+    std::optional<Shared> shared;
+    auto shared_assets = [&]() -> const Shared& {
+        if (!shared) {
+            shared = Shared{
+                .container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary),
+                .container_material = stores.materials.add(
+                    StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)}, temporary),
+                .zone_material = stores.materials.add(
+                    StandardMaterial{.base_color = Color::srgb(0.49f, 1.00f, 0.61f, 0.35f),
+                                     .emissive = Color::linear_rgb(0.2f, 0.8f, 0.3f),
+                                     .alpha_mode = AlphaMode::Blend,
+                                     .unlit = true},
+                    temporary)};
         }
-        auto cached = kind_materials.find(b.kind);
+        return *shared;
+    };
+    auto box_material = [&](MapBoxKind kind) {
+        auto cached = kind_materials.find(kind);
         if (cached == kind_materials.end()) {
-            const KindLook& look = kind_colours[static_cast<int>(b.kind)];
+            const KindLook& look = kind_colours[static_cast<int>(kind)];
             StandardMaterial material{.base_color = Color::srgb(look.r, look.g, look.b),
                                       .perceptual_roughness = 0.9f};
-            if (textured(b.kind)) {
+            if (textured(kind)) {
                 material.base_color_texture = grid;
                 material.perceptual_roughness = 0.85f;
             }
-            cached =
-                kind_materials.emplace(b.kind, stores.materials.add(material, temporary)).first;
+            cached = kind_materials.emplace(kind, stores.materials.add(material, temporary)).first;
         }
-        const BoxPlacement placed = place_box(b);
-        const glm::vec3 half = placed.half_extents;
-        const Mesh mesh =
-            textured(b.kind) ? box_mesh_with_face_uvs(half * 2.0f) : Mesh::cuboid(half);
-        Transform transform = Transform::from_translation(placed.center);
-        transform.rotation = placed.rotation;
-        auto entity = commands.spawn(Mesh3d{stores.meshes.add(mesh, temporary)},
-                                     MeshMaterial3d{cached->second}, transform);
+        return cached->second;
+    };
+
+    for (const MapPiece& piece : plan.pieces) {
+        const glm::vec3 half = piece.placement.half_extents;
+        Handle<Mesh> mesh;
+        Handle<StandardMaterial> material;
+        switch (piece.kind) {
+            case PieceKind::Ground:
+                mesh = stores.meshes.add(Mesh::plane(half.x * 2.0f), temporary);
+                material = stores.materials.add(
+                    StandardMaterial{.base_color = Color::srgb(0.30f, 0.35f, 0.24f),
+                                     .perceptual_roughness = 1.0f},
+                    temporary);
+                break;
+            case PieceKind::Box:
+                material = box_material(piece.box_kind);
+                mesh =
+                    stores.meshes.add(textured(piece.box_kind) ? box_mesh_with_face_uvs(half * 2.0f)
+                                                               : Mesh::cuboid(half),
+                                      temporary);
+                break;
+            case PieceKind::LootContainer:
+                mesh = shared_assets().container_mesh;
+                material = shared_assets().container_material;
+                break;
+            case PieceKind::ExtractionZone:
+                material = shared_assets().zone_material;
+                mesh = stores.meshes.add(Mesh::cuboid(half), temporary);
+                break;
+        }
+        Transform transform = Transform::from_translation(piece.placement.center);
+        transform.rotation = piece.placement.rotation;
+        auto entity = commands.spawn(Mesh3d{mesh}, MeshMaterial3d{material}, transform);
         mark(entity);
-        if (solid(b.kind)) {
+        if (piece.collides) {
             entity.insert(BoxCollider{half});
         }
     }
+    shared_assets();
 
-    const Handle<Mesh> container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary);
-    const Handle<StandardMaterial> container_material = stores.materials.add(
-        StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)}, temporary);
-    for (const auto& c : layout.loot_containers) {
-        if (!finite({c.x, c.z})) {
-            log()->warn("loot container {} skipped: position ({}, {})", c.container_id, c.x, c.z);
-            continue;
-        }
-        auto entity = commands.spawn(Mesh3d{container_mesh}, MeshMaterial3d{container_material},
-                                     Transform::from_translation({c.x, 0.45f, c.z}),
-                                     BoxCollider{container_half});
-        mark(entity);
-    }
-
-    const Handle<StandardMaterial> zone_material =
-        stores.materials.add(StandardMaterial{.base_color = Color::srgb(0.49f, 1.00f, 0.61f, 0.35f),
-                                              .emissive = Color::linear_rgb(0.2f, 0.8f, 0.3f),
-                                              .alpha_mode = AlphaMode::Blend,
-                                              .unlit = true},
-                             temporary);
-    for (const auto& z : layout.extraction_zones) {
-        if (!finite({z.x, z.z, z.size_x, z.size_z}) || z.size_x <= 0.0f || z.size_z <= 0.0f) {
-            log()->warn("extraction zone \"{}\" skipped: position ({}, {}), size ({}, {})", z.name,
-                        z.x, z.z, z.size_x, z.size_z);
-            continue;
-        }
-        auto entity = commands.spawn(
-            Mesh3d{stores.meshes.add(Mesh::cuboid({z.size_x / 2.0f, 1.25f, z.size_z / 2.0f}),
-                                     temporary)},
-            MeshMaterial3d{zone_material}, Transform::from_translation({z.x, 1.25f, z.z}));
-        mark(entity);
-    }
-
-    const Color light_colour =
-        layout.kind == MapKind::Raid ? Color::srgb(1.0f, 0.85f, 0.7f) : Color::white();
-    const Transform light = Transform::from_translation({s / 2.0f + 30.0f, 60.0f, s / 2.0f + 20.0f})
-                                .looking_at({s / 2.0f, 0.0f, s / 2.0f}, {0.0f, 1.0f, 0.0f});
-    auto sun = commands.spawn(DirectionalLight{.color = light_colour,
-                                               .illuminance = 9000.0f,
-                                               .shadows = true,
-                                               .shadow_depth_bias = 0.02f,
-                                               .shadow_normal_bias = 1.8f},
-                              light);
+    const Transform light = Transform::from_translation(plan.light.position)
+                                .looking_at(plan.light.target, {0.0f, 1.0f, 0.0f});
+    auto sun = commands.spawn(
+        DirectionalLight{.color = plan.light.warm ? Color::srgb(1.0f, 0.85f, 0.7f) : Color::white(),
+                         .illuminance = 9000.0f,
+                         .shadows = true,
+                         .shadow_depth_bias = 0.02f,
+                         .shadow_normal_bias = 1.8f},
+        light);
     mark(sun);
 }
 

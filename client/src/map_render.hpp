@@ -3,7 +3,10 @@
 // the caller can remove the whole scene at once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -34,10 +37,40 @@ struct BoxPlacement {
 };
 BoxPlacement place_box(const harrowfen_shared::MapBox& box);
 
-// The static boxes the built scene collides with, without building it: the raid ground, every
-// solid box (kinds 0 and 6 are scenery) and every loot container, in that order, leaving out
-// the pieces the builder skips as bad. For tests and benchmarks; the game's colliders are the
-// builder's BoxCollider entities.
+// What a piece of a map is; with the box kind it fixes the piece's mesh and material.
+enum class PieceKind : std::uint8_t { Ground, Box, LootContainer, ExtractionZone };
+
+// One piece of a built map. Its placement is both where it is drawn and, when it collides, its
+// static collider; the raid ground alone is drawn as a flat square of side 2 * half_extents.x
+// at its centre, above a collider slab 0.02 m thick.
+struct MapPiece {
+    PieceKind kind = PieceKind::Box;
+    harrowfen_shared::MapBoxKind box_kind = harrowfen_shared::MapBoxKind::Kind0;  // boxes only
+    BoxPlacement placement;
+    bool collides = false;
+};
+
+// The sun of a map: where it stands, the point it looks at, and whether it is the raid's warm
+// light (a playground's is white).
+struct MapLight {
+    glm::vec3 position{0.0f};
+    glm::vec3 target{0.0f};
+    bool warm = false;
+};
+
+// Everything a layout becomes, without ECS or GL: what the scene builder spawns, what the body
+// collides with, and the pieces left out. Layouts come from the server: a box, container or
+// zone with a number that is not finite or a size that is not positive is left out with one
+// line in `skipped` naming its values, and the rest is planned; a map size that is not a
+// positive number is planned as 0 (no ground, the light over the origin).
+struct MapPlan {
+    std::vector<MapPiece> pieces;  // the raid ground, then boxes, containers, zones, in order
+    MapLight light;
+    std::vector<std::string> skipped;
+};
+MapPlan plan_map(const harrowfen_shared::MapLayout& layout);
+
+// The static boxes of a layout's colliding pieces, in plan order, without building its scene.
 engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout);
 
 // The 128 x 128 grid: a 2 x 2 checker of 64-pixel squares with 2-pixel grey lines, repeating.
@@ -54,9 +87,8 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
                              const harrowfen_shared::MapLayout& layout,
                              const std::function<void(engine::ecs::EntityCommands&)>& mark);
 
-// Builds one layout, each entity carrying a copy of `marker`. Layouts come from the server: a
-// box, container or zone with a number that is not finite or a size that is not positive is
-// skipped with a warning, and the rest is built.
+// Builds one layout's plan, each entity carrying a copy of `marker`; every skipped piece is
+// logged as a warning.
 template <class Marker>
 void spawn_map_layout(engine::ecs::Commands& commands, const AssetStores& stores,
                       const harrowfen_shared::MapLayout& layout, const Marker& marker) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
-#include <tuple>
 #include <vector>
 
 #include "engine/app/app.hpp"
@@ -186,33 +186,126 @@ TEST(MapRender, BadPiecesFromTheServerAreSkipped) {
     EXPECT_EQ(odd.entities, 1u) << "only the light";
 }
 
-// Tests and benchmarks collide with exactly the boxes the builder gives colliders.
-TEST(MapRender, TheCollisionWorldOfALayoutHoldsTheBuiltColliders) {
-    auto key = [](const Box& b) {
-        return std::tuple(b.center.x, b.center.y, b.center.z, b.half_extents.x, b.half_extents.y,
-                          b.half_extents.z);
+TEST(MapRender, ThePlanOfALayout) {
+    struct Case {
+        const char* name;
+        MapLayout layout;
+        std::vector<std::pair<PieceKind, bool>> pieces;  // kind and collides, in order
+        std::size_t skipped;
+        glm::vec3 light;
+        bool warm;
     };
-    auto by_key = [&key](const Box& a, const Box& b) { return key(a) < key(b); };
+    const auto ground = std::pair(PieceKind::Ground, true);
+    const auto solid_box = std::pair(PieceKind::Box, true);
+    const auto scenery = std::pair(PieceKind::Box, false);
+    const std::vector<Case> cases = {
+        {"small raid",
+         small_raid_layout(),
+         {ground,
+          scenery,
+          scenery,
+          solid_box,
+          solid_box,
+          solid_box,
+          {PieceKind::LootContainer, true},
+          {PieceKind::LootContainer, true},
+          {PieceKind::ExtractionZone, false}},
+         0,
+         {80, 60, 70},
+         true},
+        // Four boxes, one container and one zone are left out; the good box is kept.
+        {"bad pieces", bad_pieces_layout(), {ground, solid_box}, 6, {55, 60, 45}, true},
+        {"no size", no_size_layout(), {}, 1, {30, 60, 20}, true},
+    };
+    for (const Case& c : cases) {
+        const MapPlan plan = plan_map(c.layout);
+        std::vector<std::pair<PieceKind, bool>> pieces;
+        for (const MapPiece& piece : plan.pieces) {
+            pieces.emplace_back(piece.kind, piece.collides);
+        }
+        EXPECT_EQ(pieces, c.pieces) << c.name;
+        EXPECT_EQ(plan.skipped.size(), c.skipped) << c.name;
+        EXPECT_EQ(plan.light.position, c.light) << c.name;
+        EXPECT_EQ(plan.light.warm, c.warm) << c.name;
+    }
+
+    const MapPlan raid = plan_map(small_raid_layout());
+    ASSERT_EQ(raid.pieces.size(), 9u);
+    // The ground's collider is a slab whose top is 0.01 m above y = 0; containers stand on it.
+    EXPECT_EQ(raid.pieces[0].placement.center, glm::vec3(50, 0, 50));
+    EXPECT_EQ(raid.pieces[0].placement.half_extents, glm::vec3(50, 0.01f, 50));
+    EXPECT_EQ(raid.pieces[6].placement.center, glm::vec3(5, 0.45f, 5));
+    EXPECT_EQ(raid.pieces[8].placement.half_extents, glm::vec3(2, 1.25f, 3));
+    EXPECT_EQ(raid.pieces[4].box_kind, MapBoxKind::Kind11);
+    EXPECT_EQ(raid.light.target, glm::vec3(50, 0, 50));
+    const MapPlan bad = plan_map(bad_pieces_layout());
+    ASSERT_FALSE(bad.skipped.empty());
+    EXPECT_EQ(bad.skipped[0], "map box 1 skipped: position (nan, 0, 1), size (2, 1, 4), angle 0");
+
+    // The playground course: 80 solid boxes and one zone, in the course's order.
+    const MapLayout course = MapLayout::playground();
+    const MapPlan playground = plan_map(course);
+    ASSERT_EQ(playground.pieces.size(), 81u);
+    for (std::size_t i = 0; i < 80; ++i) {
+        const BoxPlacement expected = place_box(course.boxes[i]);
+        EXPECT_EQ(playground.pieces[i].placement.center, expected.center) << i;
+        EXPECT_TRUE(playground.pieces[i].collides) << i;
+    }
+    EXPECT_EQ(playground.pieces[80].kind, PieceKind::ExtractionZone);
+}
+
+// The scene builder and the collision world are both the plan: every planned piece is one
+// entity where the plan puts it, with a collider exactly when the plan says so, and the
+// collision world holds the colliding pieces in plan order.
+TEST(MapRender, TheSceneAndTheCollisionWorldFollowThePlan) {
+    // Centre, rotation, the drawn mesh's half extents and the collider's (zero without one).
+    using Key = std::array<float, 13>;
+    auto key = [](const BoxPlacement& p, glm::vec3 drawn, glm::vec3 collider) {
+        return Key{p.center.x,   p.center.y,   p.center.z, p.rotation.x, p.rotation.y,
+                   p.rotation.z, p.rotation.w, drawn.x,    drawn.y,      drawn.z,
+                   collider.x,   collider.y,   collider.z};
+    };
     for (const MapLayout& layout :
          {MapLayout::playground(), small_raid_layout(), bad_pieces_layout(), no_size_layout()}) {
-        Built built(layout);
-        std::vector<Box> expected;
-        for (auto [e, collider, transform] : built.app.world().view<BoxCollider, Transform>()) {
-            expected.push_back({transform.translation, transform.rotation, collider.half_extents});
+        const MapPlan plan = plan_map(layout);
+        std::vector<Key> planned;
+        std::vector<Box> colliding;
+        for (const MapPiece& piece : plan.pieces) {
+            const BoxPlacement& p = piece.placement;
+            // The ground is drawn as a flat square; only its collider has a thickness.
+            const glm::vec3 drawn = piece.kind == PieceKind::Ground
+                                        ? glm::vec3(p.half_extents.x, 0, p.half_extents.z)
+                                        : p.half_extents;
+            planned.push_back(key(p, drawn, piece.collides ? p.half_extents : glm::vec3(0)));
+            if (piece.collides) {
+                colliding.push_back({p.center, p.rotation, p.half_extents});
+            }
         }
+
+        Built built(layout);
+        auto& w = built.app.world();
+        std::vector<Key> spawned;
+        for (auto [e, mesh, transform] : w.view<Mesh3d, Transform>()) {
+            glm::vec3 drawn(0);
+            for (const glm::vec3& v : w.resource<Assets<Mesh>>()->get(mesh.mesh)->positions) {
+                drawn = glm::max(drawn, glm::abs(v));
+            }
+            const BoxCollider* collider = w.get<BoxCollider>(e);
+            spawned.push_back(key({transform.translation, transform.rotation}, drawn,
+                                  collider != nullptr ? collider->half_extents : glm::vec3(0)));
+        }
+        std::sort(planned.begin(), planned.end());
+        std::sort(spawned.begin(), spawned.end());
+        EXPECT_EQ(spawned, planned);
+
         const CollisionWorld world = collision_world_of(layout);
-        ASSERT_EQ(world.size(), expected.size());
-        std::vector<Box> boxes;
+        ASSERT_EQ(world.size(), colliding.size());
         for (std::uint32_t i = 0; i < world.size(); ++i) {
             const auto b = world.box({.index = i});
             ASSERT_TRUE(b) << "slot " << i;
-            boxes.push_back(*b);
-        }
-        std::sort(expected.begin(), expected.end(), by_key);
-        std::sort(boxes.begin(), boxes.end(), by_key);
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            EXPECT_EQ(key(boxes[i]), key(expected[i])) << i;
-            EXPECT_EQ(boxes[i].rotation, expected[i].rotation) << i;
+            EXPECT_EQ(b->center, colliding[i].center) << i;
+            EXPECT_EQ(b->half_extents, colliding[i].half_extents) << i;
+            EXPECT_EQ(b->rotation, colliding[i].rotation) << i;
         }
     }
 }
