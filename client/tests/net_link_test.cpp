@@ -95,6 +95,16 @@ std::size_t count_kind(const std::vector<fake::Frame>& frames, fake::Frame::Kind
         frames.begin(), frames.end(), [kind](const fake::Frame& f) { return f.kind == kind; }));
 }
 
+// What follows the first Connecting after a connect request as "Ann": the first server message
+// or the failure. Any retry would come an hour later.
+net::NetworkEvent first_outcome(std::string url, net::LinkSettings settings) {
+    settings.retry_unit = std::chrono::hours(1);
+    Link link(std::move(url), std::move(settings));
+    link.bridge.connect("Ann");
+    const auto& events = link.await(2);
+    return events.size() == 2 ? events[1] : net::NetworkEvent{net::NetworkEvent::Connecting{0}};
+}
+
 // A loopback port nobody listens on.
 std::uint16_t closed_port() {
     std::uint16_t port = 0;
@@ -145,7 +155,9 @@ TEST(NetLink, HowTheServerEndsTheConnectionDecidesTheReasonAndTheRetry) {
     } cases[] = {
         {"plain close", {}, false, disconnected(net::lost_connection_text, true)},
         {"dropped TCP", {}, true, disconnected(net::lost_connection_text, true)},
-        {"Disconnecting then close", {{"Kicked by the server.", false}}, false,
+        {"Disconnecting then close",
+         {{"Kicked by the server.", false}},
+         false,
          disconnected("Kicked by the server.", false)},
         {"the second Disconnecting wins",
          {{"first", false}, {"Server restarting.", true}},
@@ -248,30 +260,23 @@ TEST(NetLink, DroppingTheBridgeClosesTheConnectionWithACloseFrameAndEndsTheThrea
 }
 
 TEST(NetLink, AServerThatStallsOrFallsSilentHitsItsDeadline) {
-    {
-        SCOPED_TRACE("stalled handshake");
-        fake::FakeServer server(fake::Script{.stall_handshake = true});
+    const struct {
+        const char* what;
+        fake::Script script;
+        const char* reason_start;
+    } cases[] = {
+        {"stalled handshake", {.stall_handshake = true}, "Can't reach the server ("},
+        {"silent server", {.silent = true}, net::lost_connection_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::FakeServer server(c.script);
         net::LinkSettings settings = quick_settings();
         settings.open_timeout = 200ms;
-        settings.retry_unit = 1h;
-        Link link(ws_url(server), settings);
-        link.bridge.connect("Ann");
-        const auto& events = link.await(2);
-        ASSERT_EQ(events.size(), 2U);
-        EXPECT_TRUE(reason_of(events[1]).starts_with("Can't reach the server (")) << reason_of(events[1]);
-    }
-    {
-        SCOPED_TRACE("silent server");
-        fake::FakeServer server(fake::Script{.silent = true});
-        net::LinkSettings settings = quick_settings();
         settings.ping_interval = 50ms;
         settings.silence_timeout = 300ms;
-        settings.retry_unit = 1h;
-        Link link(ws_url(server), settings);
-        link.bridge.connect("Ann");
-        const auto& events = link.await(2);
-        ASSERT_EQ(events.size(), 2U);
-        EXPECT_EQ(events[1], disconnected(net::lost_connection_text, true));
+        const auto outcome = first_outcome(ws_url(server), settings);
+        EXPECT_TRUE(reason_of(outcome).starts_with(c.reason_start)) << reason_of(outcome);
     }
 }
 
@@ -290,30 +295,21 @@ TEST(NetLink, TlsTrustsOnlyAVerifiedChainForTheRightHost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         net::LinkSettings settings = quick_settings();
-        settings.retry_unit = 1h;
         if (c.trust_test_ca) {
             settings.extra_trusted_ca_pem = fake::test_ca_pem;
         }
-        Link link(ws_url(server, "wss", c.host), settings);
-        link.bridge.connect("Ann");
-        const auto& events = link.await(2);
-        ASSERT_EQ(events.size(), 2U);
+        const auto outcome = first_outcome(ws_url(server, "wss", c.host), settings);
         if (c.opens) {
-            EXPECT_TRUE(received<hs::server_message::Welcome>(events[1]));
+            EXPECT_TRUE(received<hs::server_message::Welcome>(outcome));
         } else {
-            EXPECT_EQ(reason_of(events[1]), "Can't reach the server (certificate verify failed).");
+            EXPECT_EQ(reason_of(outcome), "Can't reach the server (certificate verify failed).");
         }
     }
 }
 
 TEST(NetLink, AServerUrlThatWouldInjectHeaderLinesIsAConnectError) {
-    net::LinkSettings settings = quick_settings();
-    settings.retry_unit = 1h;
-    Link link("ws://127.0.0.1:9/ws HTTP/1.1\r\nX-Injected: 1\r\n", settings);
-    link.bridge.connect("Ann");
-    const auto& events = link.await(2);
-    ASSERT_EQ(events.size(), 2U);
-    EXPECT_EQ(events[1], disconnected("Can't reach the server (the server URL contains spaces or "
-                                      "control characters).",
-                                      true));
+    EXPECT_EQ(first_outcome("ws://127.0.0.1:9/ws HTTP/1.1\r\nX-Injected: 1\r\n", quick_settings()),
+              disconnected("Can't reach the server (the server URL contains spaces or "
+                           "control characters).",
+                           true));
 }

@@ -24,7 +24,8 @@ TEST(NetUrl, NamesArePercentEncodedByteByByteIntoTheQuery) {
     EXPECT_EQ(net::connection_url("ws://h:1/ws", "Zoë K"),
               "ws://h:1/ws?displayName=Zo%C3%AB%20K&protocolVersion=7");
     // A query already there is not merged.
-    EXPECT_EQ(net::connection_url("ws://h/ws?a=1", "x"), "ws://h/ws?a=1?displayName=x&protocolVersion=7");
+    EXPECT_EQ(net::connection_url("ws://h/ws?a=1", "x"),
+              "ws://h/ws?a=1?displayName=x&protocolVersion=7");
 }
 
 TEST(NetUrl, ParsesWsAndWssUrlsOfOurOwnShape) {
@@ -48,10 +49,22 @@ TEST(NetUrl, ParsesWsAndWssUrlsOfOurOwnShape) {
 
 TEST(NetUrl, RejectsWhatItCannotConnectToOrWhatWouldInjectHeaderLines) {
     const std::string bad[] = {
-        "http://h/ws",          "h/ws",          "ws:///ws",         "ws://:80/ws",
-        "ws://h:0/ws",          "ws://h:65536/",  "ws://h:/ws",       "ws://h:8a/ws",
-        "ws://[::1/ws",         "ws://[::1]x/ws", "ws://u:p@h/ws",    "ws://h/ws#frag",
-        "ws://h/ws\r\nX-Evil: 1", "ws://h/a b",   std::string("ws://h/\0", 8), "ws://h/\x7F",
+        "http://h/ws",
+        "h/ws",
+        "ws:///ws",
+        "ws://:80/ws",
+        "ws://h:0/ws",
+        "ws://h:65536/",
+        "ws://h:/ws",
+        "ws://h:8a/ws",
+        "ws://[::1/ws",
+        "ws://[::1]x/ws",
+        "ws://u:p@h/ws",
+        "ws://h/ws#frag",
+        "ws://h/ws\r\nX-Evil: 1",
+        "ws://h/a b",
+        std::string("ws://h/\0", 8),
+        "ws://h/\x7F",
     };
     for (const auto& url : bad) {
         EXPECT_TRUE(std::holds_alternative<net::UrlError>(net::parse_ws_url(url))) << url;

@@ -23,7 +23,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::uint32_t player_id = 1;
-inline auto await_ec(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+inline auto await_ec(beast::error_code& ec) {
+    return asio::redirect_error(asio::use_awaitable, ec);
+}
 
 std::string percent_decode(std::string_view text) {
     std::string out;
@@ -54,8 +56,10 @@ hs::PlayerProfile profile_for(const std::string& name) {
     p.display_name = name;
     p.stash.columns = 10;
     p.stash.rows = 8;
-    p.stash.items = {{1, "pistol", 0, 0, 1, 12}, {2, "ammo_9mm", 2, 0, 30, 0},
-                     {3, "bandage", 3, 0, 1, 0}, {4, "scrap", 0, 1, 1, 0}};
+    p.stash.items = {{1, "pistol", 0, 0, 1, 12},
+                     {2, "ammo_9mm", 2, 0, 30, 0},
+                     {3, "bandage", 3, 0, 1, 0},
+                     {4, "scrap", 0, 1, 1, 0}};
     p.stash.next_instance_id = 5;
     p.backpack.columns = 6;
     p.backpack.rows = 4;
@@ -67,11 +71,23 @@ hs::PartyLobbyView party_for(const std::string& name, bool ready) {
     return {"QK7X2M", player_id, {{player_id, name, ready}}, 4};
 }
 
-const char* const client_message_names[] = {
-    "MoveItemBetweenStashAndBackpack", "BuildHideoutUpgrade", "JoinParty", "LeaveParty",
-    "SetReady", "StartRaid", "LoadedIntoRaid", "VoteToKick", "ReportPlayerState", "FireWeapon",
-    "SwingMelee", "ReloadWeapon", "UseMedicalItem", "OpenLootContainer", "CloseLootContainer",
-    "TakeFromLootContainer", "PutIntoLootContainer"};
+const char* const client_message_names[] = {"MoveItemBetweenStashAndBackpack",
+                                            "BuildHideoutUpgrade",
+                                            "JoinParty",
+                                            "LeaveParty",
+                                            "SetReady",
+                                            "StartRaid",
+                                            "LoadedIntoRaid",
+                                            "VoteToKick",
+                                            "ReportPlayerState",
+                                            "FireWeapon",
+                                            "SwingMelee",
+                                            "ReloadWeapon",
+                                            "UseMedicalItem",
+                                            "OpenLootContainer",
+                                            "CloseLootContainer",
+                                            "TakeFromLootContainer",
+                                            "PutIntoLootContainer"};
 
 }  // namespace
 
@@ -82,28 +98,33 @@ hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::ui
     const float phase = static_cast<float>(sequence % 200) * 0.05f;
     for (std::uint32_t i = 0; i < teammates; ++i) {
         const float fi = static_cast<float>(i);
-        s.teammates.push_back({player_id + 1 + i, {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 96.0f},
-                               0.0f, 0.0f, {1.0f, 0.0f, 0.0f}, hs::MovementPose::Standing});
+        s.teammates.push_back({player_id + 1 + i,
+                               {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 96.0f},
+                               0.0f,
+                               0.0f,
+                               {1.0f, 0.0f, 0.0f},
+                               hs::MovementPose::Standing});
     }
     for (std::uint32_t i = 0; i < zombies; ++i) {
         const float fi = static_cast<float>(i);
-        s.zombies.push_back({100 + i, 80.0f + fi * 1.5f, 110.0f + phase, fi * 0.3f, i % 2 == 0, false});
+        s.zombies.push_back(
+            {100 + i, 80.0f + fi * 1.5f, 110.0f + phase, fi * 0.3f, i % 2 == 0, false});
     }
     return s;
 }
 
 std::string describe(const Frame& frame) {
     switch (frame.kind) {
-    case Frame::Kind::Text:
-        return fmt::format("text {}", std::string(frame.bytes.begin(), frame.bytes.end()));
-    case Frame::Kind::Ping:
-        return "ping";
-    case Frame::Kind::Pong:
-        return "pong";
-    case Frame::Kind::Close:
-        return "close";
-    case Frame::Kind::Binary:
-        break;
+        case Frame::Kind::Text:
+            return fmt::format("text {}", std::string(frame.bytes.begin(), frame.bytes.end()));
+        case Frame::Kind::Ping:
+            return "ping";
+        case Frame::Kind::Pong:
+            return "pong";
+        case Frame::Kind::Close:
+            return "close";
+        case Frame::Kind::Binary:
+            break;
     }
     if (!frame.message) {
         return fmt::format("binary undecodable ({} bytes)", frame.bytes.size());
@@ -172,7 +193,8 @@ struct FakeServer::Impl {
             index = records.size();
             records.push_back({since_start(), target, std::move(headers), {}, {}, {}});
         }
-        update(index, [](ConnectionRecord&) {}, "open " + target);
+        update(
+            index, [](ConnectionRecord&) {}, "open " + target);
         return index;
     }
 };
@@ -185,8 +207,7 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 template <class Ws>
 class PeerOn : public Peer, public std::enable_shared_from_this<PeerOn<Ws>> {
 public:
-    PeerOn(FakeServer::Impl* server, Ws ws)
-        : server_(std::move(server)), ws_(std::move(ws)) {}
+    PeerOn(FakeServer::Impl* server, Ws ws) : server_(std::move(server)), ws_(std::move(ws)) {}
 
     Ws& ws() { return ws_; }
     std::size_t record = 0;
@@ -207,7 +228,9 @@ public:
         beast::get_lowest_layer(ws_).socket().close(ignored);
     }
 
-    void send(const hs::ServerMessage& message) { enqueue(hs::encode_server_message(message), true); }
+    void send(const hs::ServerMessage& message) {
+        enqueue(hs::encode_server_message(message), true);
+    }
 
 private:
     struct Outgoing {
@@ -258,7 +281,8 @@ private:
 
 asio::awaitable<void> sleep_for(double seconds) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    timer.expires_after(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    timer.expires_after(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
     beast::error_code ec;
     co_await timer.async_wait(await_ec(ec));
 }
@@ -315,9 +339,15 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
     } else if (const auto* start = std::get_if<cm::StartRaid>(&message)) {
         auto layout = hs::MapLayout::playground();
         layout.kind = start->map;
-        const auto spawn = layout.spawn_points.empty() ? hs::GroundPoint{90, 96} : layout.spawn_points[0];
-        peer->send(sm::RaidJoined{"raid-1", std::move(layout), {spawn.x, 0.85f, spawn.z}, 0.0f,
-                                  profile_for(peer->name).backpack, 0.0f, 0.0f});
+        const auto spawn =
+            layout.spawn_points.empty() ? hs::GroundPoint{90, 96} : layout.spawn_points[0];
+        peer->send(sm::RaidJoined{"raid-1",
+                                  std::move(layout),
+                                  {spawn.x, 0.85f, spawn.z},
+                                  0.0f,
+                                  profile_for(peer->name).backpack,
+                                  0.0f,
+                                  0.0f});
         asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script), asio::detached);
     }
 }
@@ -362,8 +392,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
                                                           : Frame::Kind::Close,
                     {},
                     {}};
-        server->update(raw->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
-                       "frame " + describe(frame));
+        server->update(
+            raw->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
+            "frame " + describe(frame));
     });
     ws.read_message_max(16 * 1024 * 1024);
     ws.auto_fragment(false);
@@ -393,21 +424,24 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
         }
         const auto data = message.cdata();
         const auto* begin = static_cast<const std::uint8_t*>(data.data());
-        Frame frame{server->since_start(), ws.got_binary() ? Frame::Kind::Binary : Frame::Kind::Text,
-                    std::vector<std::uint8_t>(begin, begin + data.size()), {}};
+        Frame frame{server->since_start(),
+                    ws.got_binary() ? Frame::Kind::Binary : Frame::Kind::Text,
+                    std::vector<std::uint8_t>(begin, begin + data.size()),
+                    {}};
         if (frame.kind == Frame::Kind::Binary) {
             if (auto decoded = hs::decode_client_message(frame.bytes)) {
                 frame.message = std::move(decoded).value();
             }
         }
-        server->update(peer->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
-                       "frame " + describe(frame));
+        server->update(
+            peer->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
+            "frame " + describe(frame));
         if (script.play && frame.message) {
             react(peer, *frame.message, script);
         }
     }
-    server->update(peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); },
-                   "end");
+    server->update(
+        peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
     std::erase(server->peers, std::shared_ptr<Peer>(peer));
 }
 
@@ -424,11 +458,13 @@ asio::awaitable<void> accept_loop(FakeServer::Impl* server) {
             continue;
         }
         if (server->tls) {
-            asio::co_spawn(server->io,
-                           serve_peer(server, TlsWs(beast::tcp_stream(std::move(socket)), *server->tls)),
-                           asio::detached);
+            asio::co_spawn(
+                server->io,
+                serve_peer(server, TlsWs(beast::tcp_stream(std::move(socket)), *server->tls)),
+                asio::detached);
         } else {
-            asio::co_spawn(server->io, serve_peer(server, PlainWs(beast::tcp_stream(std::move(socket)))),
+            asio::co_spawn(server->io,
+                           serve_peer(server, PlainWs(beast::tcp_stream(std::move(socket)))),
                            asio::detached);
         }
     }
@@ -467,7 +503,9 @@ FakeServer::~FakeServer() {
     impl_->thread.join();
 }
 
-std::uint16_t FakeServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+std::uint16_t FakeServer::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
 
 std::vector<ConnectionRecord> FakeServer::connections() const {
     std::lock_guard lock(impl_->mutex);
@@ -485,7 +523,8 @@ void FakeServer::send(const hs::ServerMessage& message) {
 }
 
 void FakeServer::send_raw(std::vector<std::uint8_t> bytes, bool binary) {
-    for_each_peer(impl_.get(), [bytes = std::move(bytes), binary](Peer& peer) { peer.enqueue(bytes, binary); });
+    for_each_peer(impl_.get(),
+                  [bytes = std::move(bytes), binary](Peer& peer) { peer.enqueue(bytes, binary); });
 }
 
 void FakeServer::close_all() {

@@ -34,10 +34,10 @@ struct Script {
     // Answer the client: Welcome on opening, the party requests, the raid start.
     bool play = true;
 
-    double raid_seconds = 30;        // from RaidJoined to RaidEnded
-    std::uint32_t zombies = 5;       // in each snapshot
-    std::uint32_t teammates = 1;     // in each snapshot
-    double snapshot_hz = 20;         // snapshots per second during a raid
+    double raid_seconds = 30;     // from RaidJoined to RaidEnded
+    std::uint32_t zombies = 5;    // in each snapshot
+    std::uint32_t teammates = 1;  // in each snapshot
+    double snapshot_hz = 20;      // snapshots per second during a raid
     // When set, this many snapshots are sent in all and the raid then ends.
     std::optional<std::uint32_t> snapshot_count;
 
@@ -63,7 +63,7 @@ struct Frame {
 // One connection, from its opening request to its end.
 struct ConnectionRecord {
     Millis opened_at{};
-    std::string target;                 // the request target, query included
+    std::string target;                     // the request target, query included
     std::vector<std::string> header_names;  // of the opening request, in order
     std::vector<Frame> frames;
     std::optional<Millis> ended_at;

@@ -32,7 +32,9 @@ const std::shared_ptr<spdlog::logger>& net_log() {
     return logger;
 }
 
-inline auto await_ec(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+inline auto await_ec(beast::error_code& ec) {
+    return asio::redirect_error(asio::use_awaitable, ec);
+}
 
 // Lets the one running coroutine sleep until a deadline or until something rings. A ring while
 // nobody waits is kept for the next wait, so no wake-up is lost between two checks.
@@ -47,7 +49,9 @@ public:
 
     asio::awaitable<void> wait_until(Clock::time_point deadline) {
         if (!rung_) {
-            timer_.expires_at(deadline);
+            if (timer_.expiry() != deadline) {
+                timer_.expires_at(deadline);
+            }
             beast::error_code ec;
             co_await timer_.async_wait(await_ec(ec));
         }
@@ -108,15 +112,21 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 // One open (or opening) WebSocket. It lives as long as any of its completion handlers: a read
 // aborted by closing the socket completes after the session has returned.
+//
+// Frames are handled in the read's completion handler, in arrival order, so a stream of
+// snapshots costs no wake-up of the session's loop; only the end of the stream does.
 template <class Ws>
 struct Connection : std::enable_shared_from_this<Connection<Ws>> {
     std::shared_ptr<asio::ssl::context> tls;  // before ws, which refers to it
     Ws ws;
     std::shared_ptr<Wakeup> wakeup;
     beast::flat_buffer buffer;
-    bool read_done = false;
-    beast::error_code read_error;
     Clock::time_point last_heard = Clock::now();
+
+    // Set while the session serves the connection; frames arriving outside it are dropped.
+    const EventSender* events = nullptr;
+    bool read_failed = false;
+    std::optional<SessionEnd::Failed> kept_disconnect;
 
     template <class... Args>
     Connection(std::shared_ptr<asio::ssl::context> context, std::shared_ptr<Wakeup> w,
@@ -124,17 +134,41 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
         : tls(std::move(context)), ws(std::forward<Args>(args)...), wakeup(std::move(w)) {}
 
     void start_read() {
-        read_done = false;
         buffer.clear();
         ws.async_read(buffer, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            self->read_done = true;
-            self->read_error = ec;
             self->last_heard = Clock::now();
-            self->wakeup->ring();
+            if (self->events == nullptr) {
+                return;
+            }
+            if (ec) {
+                self->read_failed = true;
+                self->wakeup->ring();
+                return;
+            }
+            if (self->ws.got_binary()) {
+                self->take_binary();
+            }
+            self->start_read();
         });
     }
 
+    void take_binary() {
+        const auto data = buffer.cdata();
+        auto decoded = harrowfen_shared::decode_server_message(
+            {static_cast<const std::uint8_t*>(data.data()), data.size()});
+        if (!decoded) {
+            net_log()->warn("undecodable server message: {}",
+                            harrowfen_shared::describe(decoded.error()));
+        } else if (auto* bye = std::get_if<harrowfen_shared::server_message::Disconnecting>(
+                       &decoded.value())) {
+            kept_disconnect = SessionEnd::Failed{std::move(bye->reason), bye->reconnect};
+        } else {
+            events->push(NetworkEvent{NetworkEvent::Received{std::move(decoded).value()}});
+        }
+    }
+
     void close_socket() {
+        events = nullptr;
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().close(ignored);
     }
@@ -145,8 +179,7 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
 template <class Conn>
 class Watchdog {
 public:
-    Watchdog(const std::shared_ptr<Conn>& conn, Duration limit)
-        : timer_(conn->ws.get_executor()) {
+    Watchdog(const std::shared_ptr<Conn>& conn, Duration limit) : timer_(conn->ws.get_executor()) {
         timer_.expires_after(limit);
         timer_.async_wait([conn](const beast::error_code& ec) {
             if (!ec) {
@@ -171,8 +204,7 @@ bool is_ip_literal(const std::string& host) {
 // Step 2 of a session: lookup, TCP, TLS and the handshake, all within `deadline`. Returns the
 // error text, or nothing once the connection is open.
 template <class Ws>
-asio::awaitable<std::optional<std::string>> open_connection(Connection<Ws>& conn,
-                                                            const WsUrl& url,
+asio::awaitable<std::optional<std::string>> open_connection(Connection<Ws>& conn, const WsUrl& url,
                                                             Clock::time_point deadline) {
     const auto executor = co_await asio::this_coro::executor;
     beast::error_code ec;
@@ -221,15 +253,13 @@ asio::awaitable<std::optional<std::string>> open_connection(Connection<Ws>& conn
         }
     }
 
-    conn.ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
-        request.erase(beast::http::field::user_agent);
-    }));
+    conn.ws.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
     conn.ws.read_message_max(message_limit);
     conn.ws.auto_fragment(false);
     conn.ws.binary(true);
     const bool v6 = url.host.find(':') != std::string::npos;
-    const std::string host_field =
-        (v6 ? "[" + url.host + "]" : url.host) + ":" + url.port;
+    const std::string host_field = (v6 ? "[" + url.host + "]" : url.host) + ":" + url.port;
     co_await conn.ws.async_handshake(host_field, url.target, await_ec(ec));
     if (ec) {
         co_return ec.message();
@@ -271,9 +301,9 @@ SessionEnd cant_reach(std::string_view why) {
 template <class Ws>
 asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkEnds& ends,
                                   const LinkSettings& settings, std::minstd_rand& rng) {
-    std::optional<SessionEnd::Failed> kept_disconnect;
     auto next_ping = Clock::now();
     conn->last_heard = Clock::now();
+    conn->events = &ends.events;
     conn->ws.control_callback([raw = conn.get()](websocket::frame_type, beast::string_view) {
         raw->last_heard = Clock::now();
     });
@@ -289,10 +319,10 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
     for (;;) {
         const auto now = Clock::now();
         const auto silent_at = conn->last_heard + settings.silence_timeout;
-        if (!conn->read_done && now >= silent_at) {
+        if (!conn->read_failed && now >= silent_at) {
             co_return failed(lost_connection_text, true);
         }
-        const std::array<bool, 3> ready{conn->read_done, ends.commands.ready(), now >= next_ping};
+        const std::array<bool, 3> ready{conn->read_failed, ends.commands.ready(), now >= next_ping};
         std::optional<Source> chosen;
         const auto start = static_cast<int>(rng() % 3);
         for (int i = 0; i < 3 && !chosen; ++i) {
@@ -308,67 +338,47 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
 
         beast::error_code ec;
         switch (*chosen) {
-        case Frame: {
-            if (conn->read_error) {
-                if (kept_disconnect) {
-                    co_return SessionEnd{std::move(*kept_disconnect)};
+            case Frame:
+                if (conn->kept_disconnect) {
+                    co_return SessionEnd{std::move(*conn->kept_disconnect)};
                 }
                 co_return failed(lost_connection_text, true);
-            }
-            if (conn->ws.got_binary()) {
-                const auto data = conn->buffer.cdata();
-                auto decoded = harrowfen_shared::decode_server_message(
-                    {static_cast<const std::uint8_t*>(data.data()), data.size()});
-                if (!decoded) {
-                    net_log()->warn("undecodable server message: {}",
-                                    harrowfen_shared::describe(decoded.error()));
-                } else if (auto* bye = std::get_if<harrowfen_shared::server_message::Disconnecting>(
-                               &decoded.value())) {
-                    kept_disconnect = SessionEnd::Failed{std::move(bye->reason), bye->reconnect};
-                } else {
-                    ends.events.push(
-                        NetworkEvent{NetworkEvent::Received{std::move(decoded).value()}});
+            case Command: {
+                auto command = ends.commands.try_pop();
+                if (!command) {
+                    co_await close_with_frame();
+                    co_return SessionEnd{SessionEnd::Stopped{}};
                 }
+                if (auto* send = std::get_if<NetworkCommand::Send>(&command->value)) {
+                    const auto bytes = harrowfen_shared::encode_client_message(send->message);
+                    {
+                        Watchdog watchdog(conn, settings.write_timeout);
+                        co_await conn->ws.async_write(asio::buffer(bytes), await_ec(ec));
+                    }
+                    if (ec) {
+                        co_return failed(lost_connection_text, true);
+                    }
+                } else if (auto* connect = std::get_if<NetworkCommand::Connect>(&command->value)) {
+                    co_await close_with_frame();
+                    co_return SessionEnd{SessionEnd::Reconnect{std::move(connect->display_name)}};
+                } else {
+                    co_await close_with_frame();
+                    co_return SessionEnd{SessionEnd::Stopped{}};
+                }
+                break;
             }
-            conn->start_read();
-            break;
-        }
-        case Command: {
-            auto command = ends.commands.try_pop();
-            if (!command) {
-                co_await close_with_frame();
-                co_return SessionEnd{SessionEnd::Stopped{}};
-            }
-            if (auto* send = std::get_if<NetworkCommand::Send>(&command->value)) {
-                const auto bytes = harrowfen_shared::encode_client_message(send->message);
+            case Tick: {
+                // Advancing from the due time, not from now, sends missed pings back to back.
+                next_ping += settings.ping_interval;
                 {
                     Watchdog watchdog(conn, settings.write_timeout);
-                    co_await conn->ws.async_write(asio::buffer(bytes), await_ec(ec));
+                    co_await conn->ws.async_ping({}, await_ec(ec));
                 }
                 if (ec) {
                     co_return failed(lost_connection_text, true);
                 }
-            } else if (auto* connect = std::get_if<NetworkCommand::Connect>(&command->value)) {
-                co_await close_with_frame();
-                co_return SessionEnd{SessionEnd::Reconnect{std::move(connect->display_name)}};
-            } else {
-                co_await close_with_frame();
-                co_return SessionEnd{SessionEnd::Stopped{}};
+                break;
             }
-            break;
-        }
-        case Tick: {
-            // Advancing from the due time, not from now, sends missed pings back to back.
-            next_ping += settings.ping_interval;
-            {
-                Watchdog watchdog(conn, settings.write_timeout);
-                co_await conn->ws.async_ping({}, await_ec(ec));
-            }
-            if (ec) {
-                co_return failed(lost_connection_text, true);
-            }
-            break;
-        }
         }
     }
 }
@@ -377,8 +387,7 @@ template <class Ws>
 asio::awaitable<SessionEnd> run_session_on(std::shared_ptr<Connection<Ws>> conn, const WsUrl& url,
                                            NetworkEnds& ends, std::uint32_t& attempt,
                                            const LinkSettings& settings, std::minstd_rand& rng) {
-    const auto opened =
-        co_await open_connection(*conn, url, Clock::now() + settings.open_timeout);
+    const auto opened = co_await open_connection(*conn, url, Clock::now() + settings.open_timeout);
     if (opened) {
         conn->close_socket();
         co_return cant_reach(*opened);
@@ -420,8 +429,11 @@ std::minstd_rand seeded_rng() {
     return std::minstd_rand(device());
 }
 
-std::string link_stopped_text(std::string_view why) {
-    return fmt::format("The server link stopped ({}).", why);
+// The link cannot go on: the game is told, or it would wait on "Connecting" forever.
+void report_link_stopped(const EventSender& events, std::string_view why) {
+    net_log()->critical("the server link stopped: {}", why);
+    events.push(NetworkEvent{
+        NetworkEvent::Disconnected{fmt::format("The server link stopped ({}).", why), false}});
 }
 
 asio::awaitable<void> supervise(std::string server_url, NetworkEnds& ends,
@@ -519,15 +531,14 @@ asio::awaitable<void> run_network_loop(std::string server_url, NetworkEnds& ends
                                        LinkSettings settings) {
     CommandWatch watch(co_await asio::this_coro::executor, ends.commands);
     auto rng = seeded_rng();
-    std::string stopped;
+    std::optional<std::string> stopped;
     try {
         co_await supervise(std::move(server_url), ends, settings, watch.wakeup(), rng);
     } catch (const std::exception& e) {
         stopped = e.what();
     }
-    if (!stopped.empty()) {
-        net_log()->error("the server link stopped: {}", stopped);
-        ends.events.push(NetworkEvent{NetworkEvent::Disconnected{link_stopped_text(stopped), false}});
+    if (stopped) {
+        report_link_stopped(ends.events, *stopped);
     }
 }
 
@@ -536,26 +547,19 @@ void network_thread_main(std::string server_url, NetworkEnds ends, LinkSettings 
     try {
         io.emplace(1);
     } catch (const std::exception& e) {
-        net_log()->critical("build the network runtime: {}", e.what());
-        ends.events.push(NetworkEvent{NetworkEvent::Disconnected{
-            link_stopped_text(fmt::format("build the network runtime: {}", e.what())), false}});
+        report_link_stopped(ends.events, fmt::format("build the network runtime: {}", e.what()));
         return;
     }
     std::exception_ptr failure;
     asio::co_spawn(*io, run_network_loop(std::move(server_url), ends, std::move(settings)),
                    [&failure](std::exception_ptr e) { failure = std::move(e); });
-    std::string stopped;
     try {
         io->run();
         if (failure) {
             std::rethrow_exception(failure);
         }
     } catch (const std::exception& e) {
-        stopped = e.what();
-    }
-    if (!stopped.empty()) {
-        net_log()->critical("the server link stopped: {}", stopped);
-        ends.events.push(NetworkEvent{NetworkEvent::Disconnected{link_stopped_text(stopped), false}});
+        report_link_stopped(ends.events, e.what());
     }
 }
 

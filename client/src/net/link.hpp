@@ -27,8 +27,8 @@ using Duration = std::chrono::steady_clock::duration;
 // The link's timing and trust. The defaults are the game's; tests shorten the times so that a
 // deadline can be watched in milliseconds, and trust a test CA.
 struct LinkSettings {
-    Duration ping_interval = std::chrono::seconds(5);  // keep-alive period
-    Duration open_timeout = std::chrono::seconds(10);  // name lookup, TCP, TLS and handshake
+    Duration ping_interval = std::chrono::seconds(5);   // keep-alive period
+    Duration open_timeout = std::chrono::seconds(10);   // name lookup, TCP, TLS and handshake
     Duration write_timeout = std::chrono::seconds(10);  // each message, ping or close frame
     Duration close_timeout = std::chrono::seconds(2);   // waiting for the server's close reply
     // Nothing at all from the server (no frame, no pong) for this long: the connection is lost.

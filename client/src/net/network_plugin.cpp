@@ -28,8 +28,8 @@ void NetworkPlugin::build(engine::app::App& app) const {
         name_network_thread(thread);
         thread.detach();
     } catch (const std::system_error& e) {
-        engine::log::logger("harrowfen_client::net")->critical("spawn the network thread: {}",
-                                                               e.what());
+        engine::log::logger("harrowfen_client::net")
+            ->critical("spawn the network thread: {}", e.what());
         std::abort();
     }
     app.insert_resource(std::move(bridge));
