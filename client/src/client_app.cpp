@@ -11,6 +11,7 @@
 #include "engine/window/window.hpp"
 #include "menus/menus.hpp"
 #include "movement/movement_plugin.hpp"
+#include "net/network_plugin.hpp"
 #include "palette.hpp"
 #include "playground.hpp"
 #include "raid/raid.hpp"
@@ -67,6 +68,7 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
     app.add_plugin(engine::ui::UiToolkitPlugin{});
     app.add_plugin(engine::collision::PhysicsPlugin{});
 
+    app.add_plugin(net::NetworkPlugin{o.server.value_or(default_server_url)});
     app.add_plugin(session::SessionPlugin{});
     app.add_plugin(ui::UiPlugin{});
     app.add_plugin(menus::MenusPlugin{});

@@ -159,7 +159,7 @@ public:
     }
 
     // Called after every push and when the sender closes; runs on the pushing thread.
-    void set_waker(const std::function<void()>& waker) {
+    void set_waker(const std::function<void()>& waker) const {
         if (state_) {
             std::lock_guard lock(state_->mutex);
             state_->waker = waker;

@@ -1,0 +1,544 @@
+#include "fake_server.hpp"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "harrowfen/codec.hpp"
+#include "harrowfen/map_layout.hpp"
+#include "net/asio.hpp"
+#include "test_certs.hpp"
+
+namespace harrowfen_fake_server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace hs = harrowfen_shared;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::uint32_t player_id = 1;
+inline auto await_ec(beast::error_code& ec) {
+    return asio::redirect_error(asio::use_awaitable, ec);
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const auto hex = std::string(text.substr(i + 1, 2));
+            out.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string display_name_of(std::string_view target) {
+    const auto key = target.find("displayName=");
+    if (key == std::string_view::npos) {
+        return {};
+    }
+    auto value = target.substr(key + 12);
+    return percent_decode(value.substr(0, value.find('&')));
+}
+
+hs::PlayerProfile profile_for(const std::string& name) {
+    hs::PlayerProfile p;
+    p.profile_id = "profile-1";
+    p.display_name = name;
+    p.stash.columns = 10;
+    p.stash.rows = 8;
+    p.stash.items = {{1, "pistol", 0, 0, 1, 12},
+                     {2, "ammo_9mm", 2, 0, 30, 0},
+                     {3, "bandage", 3, 0, 1, 0},
+                     {4, "scrap", 0, 1, 1, 0}};
+    p.stash.next_instance_id = 5;
+    p.backpack.columns = 6;
+    p.backpack.rows = 4;
+    p.backpack.next_instance_id = 1;
+    return p;
+}
+
+hs::PartyLobbyView party_for(const std::string& name, bool ready) {
+    return {"QK7X2M", player_id, {{player_id, name, ready}}, 4};
+}
+
+const char* const client_message_names[] = {"MoveItemBetweenStashAndBackpack",
+                                            "BuildHideoutUpgrade",
+                                            "JoinParty",
+                                            "LeaveParty",
+                                            "SetReady",
+                                            "StartRaid",
+                                            "LoadedIntoRaid",
+                                            "VoteToKick",
+                                            "ReportPlayerState",
+                                            "FireWeapon",
+                                            "SwingMelee",
+                                            "ReloadWeapon",
+                                            "UseMedicalItem",
+                                            "OpenLootContainer",
+                                            "CloseLootContainer",
+                                            "TakeFromLootContainer",
+                                            "PutIntoLootContainer"};
+
+}  // namespace
+
+hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::uint32_t teammates) {
+    hs::RaidSnapshot s;
+    s.time_remaining = 600.0f;
+    s.health = static_cast<float>(sequence);
+    const float phase = static_cast<float>(sequence % 200) * 0.05f;
+    for (std::uint32_t i = 0; i < teammates; ++i) {
+        const float fi = static_cast<float>(i);
+        s.teammates.push_back({player_id + 1 + i,
+                               {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 96.0f},
+                               0.0f,
+                               0.0f,
+                               {1.0f, 0.0f, 0.0f},
+                               hs::MovementPose::Standing});
+    }
+    for (std::uint32_t i = 0; i < zombies; ++i) {
+        const float fi = static_cast<float>(i);
+        s.zombies.push_back(
+            {100 + i, 80.0f + fi * 1.5f, 110.0f + phase, fi * 0.3f, i % 2 == 0, false});
+    }
+    return s;
+}
+
+std::string describe(const Frame& frame) {
+    switch (frame.kind) {
+        case Frame::Kind::Text:
+            return fmt::format("text {}", std::string(frame.bytes.begin(), frame.bytes.end()));
+        case Frame::Kind::Ping:
+            return "ping";
+        case Frame::Kind::Pong:
+            return "pong";
+        case Frame::Kind::Close:
+            return "close";
+        case Frame::Kind::Binary:
+            break;
+    }
+    if (!frame.message) {
+        return fmt::format("binary undecodable ({} bytes)", frame.bytes.size());
+    }
+    const auto& m = *frame.message;
+    std::string text = client_message_names[m.index()];
+    if (const auto* join = std::get_if<hs::client_message::JoinParty>(&m)) {
+        text += fmt::format(" code=\"{}\"", join->code);
+    } else if (const auto* ready = std::get_if<hs::client_message::SetReady>(&m)) {
+        text += fmt::format(" ready={}", ready->ready);
+    } else if (const auto* start = std::get_if<hs::client_message::StartRaid>(&m)) {
+        text += start->map == hs::MapKind::Playground ? " map=Playground" : " map=Raid";
+    }
+    return text;
+}
+
+// One client connection, whatever its transport.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void enqueue(std::vector<std::uint8_t> bytes, bool binary,
+                         std::optional<std::uint32_t> snapshot_sequence = {}) = 0;
+    virtual void close() = 0;
+    virtual void drop() = 0;
+};
+
+// Coroutines and handlers hold a plain pointer to it: the io_context, which owns them, is its
+// member and goes before it.
+struct FakeServer::Impl {
+    Script script;
+    std::optional<asio::ssl::context> tls;
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    Clock::time_point started = Clock::now();
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<ConnectionRecord> records;
+    std::function<void(const std::string&)> line_callback;
+
+    // The server's thread only.
+    std::vector<std::shared_ptr<Peer>> peers;
+    std::vector<std::shared_ptr<tcp::socket>> stalled;
+    std::thread thread;
+
+    Millis since_start() const { return Clock::now() - started; }
+
+    template <class F>
+    void update(std::size_t index, F&& f, const std::string& line) {
+        std::function<void(const std::string&)> callback;
+        {
+            std::lock_guard lock(mutex);
+            f(records[index]);
+            callback = line_callback;
+        }
+        changed.notify_all();
+        if (callback && !line.empty()) {
+            callback(fmt::format("{:.1f} {}", since_start().count(), line));
+        }
+    }
+
+    std::size_t open_record(std::string target, std::vector<std::string> headers) {
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            index = records.size();
+            records.push_back({since_start(), target, std::move(headers), {}, {}, {}});
+        }
+        update(
+            index, [](ConnectionRecord&) {}, "open " + target);
+        return index;
+    }
+};
+
+namespace {
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+template <class Ws>
+class PeerOn : public Peer, public std::enable_shared_from_this<PeerOn<Ws>> {
+public:
+    PeerOn(FakeServer::Impl* server, Ws ws) : server_(std::move(server)), ws_(std::move(ws)) {}
+
+    Ws& ws() { return ws_; }
+    std::size_t record = 0;
+    std::string name;
+
+    void enqueue(std::vector<std::uint8_t> bytes, bool binary,
+                 std::optional<std::uint32_t> sequence = {}) override {
+        outgoing_.push_back({std::move(bytes), binary, false, sequence});
+        pump();
+    }
+    void close() override {
+        outgoing_.push_back({{}, true, true, {}});
+        pump();
+    }
+    void drop() override {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+    void send(const hs::ServerMessage& message) {
+        enqueue(hs::encode_server_message(message), true);
+    }
+
+private:
+    struct Outgoing {
+        std::vector<std::uint8_t> bytes;
+        bool binary = true;
+        bool close = false;
+        std::optional<std::uint32_t> sequence;
+    };
+
+    void pump() {
+        if (writing_ || outgoing_.empty()) {
+            return;
+        }
+        writing_ = true;
+        auto& next = outgoing_.front();
+        auto self = this->shared_from_this();
+        const auto done = [self](beast::error_code, std::size_t = 0) {
+            self->outgoing_.pop_front();
+            self->writing_ = false;
+            self->pump();
+        };
+        if (next.close) {
+            ws_.async_close(websocket::close_code::normal,
+                            [done](beast::error_code ec) { done(ec); });
+            return;
+        }
+        if (next.sequence) {
+            const auto now = Clock::now();
+            server_->update(
+                record,
+                [&](ConnectionRecord& r) {
+                    if (r.snapshot_written.size() <= *next.sequence) {
+                        r.snapshot_written.resize(*next.sequence + 1);
+                    }
+                    r.snapshot_written[*next.sequence] = now;
+                },
+                "");
+        }
+        ws_.binary(next.binary);
+        ws_.async_write(asio::buffer(next.bytes), done);
+    }
+
+    FakeServer::Impl* server_;
+    Ws ws_;
+    std::deque<Outgoing> outgoing_;
+    bool writing_ = false;
+};
+
+asio::awaitable<void> sleep_for(double seconds) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+    beast::error_code ec;
+    co_await timer.async_wait(await_ec(ec));
+}
+
+template <class Ws>
+asio::awaitable<void> after(std::shared_ptr<PeerOn<Ws>> peer, double seconds, bool drop,
+                            std::string reason, bool reconnect) {
+    co_await sleep_for(seconds);
+    if (drop) {
+        peer->drop();
+    } else {
+        peer->send(hs::server_message::Disconnecting{std::move(reason), reconnect});
+        peer->close();
+    }
+}
+
+template <class Ws>
+asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script) {
+    const auto start = Clock::now();
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(script.snapshot_hz, 0.001)));
+    const auto length = std::chrono::duration<double>(script.raid_seconds);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    auto next = start;
+    for (std::uint32_t sequence = 0;; ++sequence) {
+        if (script.snapshot_count ? sequence >= *script.snapshot_count
+                                  : Clock::now() - start >= length) {
+            break;
+        }
+        peer->enqueue(hs::encode_server_message(hs::server_message::Snapshot{
+                          snapshot(sequence, script.zombies, script.teammates)}),
+                      true, sequence);
+        next += period;
+        timer.expires_at(next);
+        beast::error_code ec;
+        co_await timer.async_wait(await_ec(ec));
+    }
+    const auto profile = profile_for(peer->name);
+    peer->send(hs::server_message::RaidEnded{hs::RaidOutcome::Extracted, 3, profile});
+    peer->send(hs::server_message::ProfileUpdated{profile});
+}
+
+template <class Ws>
+void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& message,
+           const Script& script) {
+    namespace cm = hs::client_message;
+    namespace sm = hs::server_message;
+    if (std::holds_alternative<cm::JoinParty>(message)) {
+        peer->send(sm::PartyUpdated{party_for(peer->name, false)});
+    } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
+        peer->send(sm::PartyUpdated{party_for(peer->name, ready->ready)});
+    } else if (std::holds_alternative<cm::LeaveParty>(message)) {
+        peer->send(sm::PartyLeft{"You left the party."});
+    } else if (const auto* start = std::get_if<cm::StartRaid>(&message)) {
+        auto layout = hs::MapLayout::playground();
+        layout.kind = start->map;
+        const auto spawn =
+            layout.spawn_points.empty() ? hs::GroundPoint{90, 96} : layout.spawn_points[0];
+        peer->send(sm::RaidJoined{"raid-1",
+                                  std::move(layout),
+                                  {spawn.x, 0.85f, spawn.z},
+                                  0.0f,
+                                  profile_for(peer->name).backpack,
+                                  0.0f,
+                                  0.0f});
+        asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script), asio::detached);
+    }
+}
+
+template <class Ws>
+asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
+    auto peer = std::make_shared<PeerOn<Ws>>(server, std::move(ws_in));
+    auto& ws = peer->ws();
+    beast::error_code ec;
+    if constexpr (std::is_same_v<Ws, TlsWs>) {
+        co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, await_ec(ec));
+        if (ec) {
+            co_return;
+        }
+    }
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request;
+    co_await http::async_read(ws.next_layer(), buffer, request, await_ec(ec));
+    if (ec) {
+        co_return;
+    }
+    std::vector<std::string> headers;
+    for (const auto& field : request) {
+        headers.emplace_back(field.name_string());
+    }
+    co_await ws.async_accept(request, await_ec(ec));
+    if (ec) {
+        co_return;
+    }
+    const std::string target(request.target().data(), request.target().size());
+    peer->name = display_name_of(target);
+    peer->record = server->open_record(target, std::move(headers));
+    server->peers.push_back(peer);
+    const auto& script = server->script;
+    if (script.silent) {
+        co_return;  // the peer stays in `peers`, unread and unanswered
+    }
+    ws.control_callback([server, raw = peer.get()](websocket::frame_type kind, beast::string_view) {
+        Frame frame{server->since_start(),
+                    kind == websocket::frame_type::ping   ? Frame::Kind::Ping
+                    : kind == websocket::frame_type::pong ? Frame::Kind::Pong
+                                                          : Frame::Kind::Close,
+                    {},
+                    {}};
+        server->update(
+            raw->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
+            "frame " + describe(frame));
+    });
+    ws.read_message_max(16 * 1024 * 1024);
+    ws.auto_fragment(false);
+    if (script.play) {
+        peer->send(hs::server_message::Welcome{player_id, profile_for(peer->name)});
+        if (script.garbage) {
+            peer->enqueue({0xFF, 0xFF, 0xFF, 0xFF}, true);
+            peer->enqueue({}, true);
+            peer->enqueue({'h', 'e', 'l', 'l', 'o'}, false);
+        }
+    }
+    const auto executor = ws.get_executor();
+    if (script.disconnect_after) {
+        asio::co_spawn(executor,
+                       after(peer, *script.disconnect_after, false, script.disconnect_reason,
+                             script.disconnect_reconnect),
+                       asio::detached);
+    }
+    if (script.drop_after) {
+        asio::co_spawn(executor, after(peer, *script.drop_after, true, {}, false), asio::detached);
+    }
+    for (;;) {
+        beast::flat_buffer message;
+        co_await ws.async_read(message, await_ec(ec));
+        if (ec) {
+            break;
+        }
+        const auto data = message.cdata();
+        const auto* begin = static_cast<const std::uint8_t*>(data.data());
+        Frame frame{server->since_start(),
+                    ws.got_binary() ? Frame::Kind::Binary : Frame::Kind::Text,
+                    std::vector<std::uint8_t>(begin, begin + data.size()),
+                    {}};
+        if (frame.kind == Frame::Kind::Binary) {
+            if (auto decoded = hs::decode_client_message(frame.bytes)) {
+                frame.message = std::move(decoded).value();
+            }
+        }
+        server->update(
+            peer->record, [&](ConnectionRecord& r) { r.frames.push_back(frame); },
+            "frame " + describe(frame));
+        if (script.play && frame.message) {
+            react(peer, *frame.message, script);
+        }
+    }
+    server->update(
+        peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
+    std::erase(server->peers, std::shared_ptr<Peer>(peer));
+}
+
+asio::awaitable<void> accept_loop(FakeServer::Impl* server) {
+    for (;;) {
+        beast::error_code ec;
+        tcp::socket socket = co_await server->acceptor.async_accept(await_ec(ec));
+        if (ec) {
+            co_return;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        if (server->script.stall_handshake) {
+            server->stalled.push_back(std::make_shared<tcp::socket>(std::move(socket)));
+            continue;
+        }
+        if (server->tls) {
+            asio::co_spawn(
+                server->io,
+                serve_peer(server, TlsWs(beast::tcp_stream(std::move(socket)), *server->tls)),
+                asio::detached);
+        } else {
+            asio::co_spawn(server->io,
+                           serve_peer(server, PlainWs(beast::tcp_stream(std::move(socket)))),
+                           asio::detached);
+        }
+    }
+}
+
+template <class F>
+void for_each_peer(FakeServer::Impl* impl, F f) {
+    asio::post(impl->io, [impl, f = std::move(f)] {
+        for (const auto& peer : impl->peers) {
+            f(*peer);
+        }
+    });
+}
+
+}  // namespace
+
+FakeServer::FakeServer(Script script) : impl_(std::make_unique<Impl>()) {
+    impl_->script = std::move(script);
+    if (impl_->script.tls) {
+        auto& context = impl_->tls.emplace(asio::ssl::context::tls_server);
+        context.use_certificate_chain(asio::buffer(std::string_view(test_server_cert_pem)));
+        context.use_private_key(asio::buffer(std::string_view(test_server_key_pem)),
+                                asio::ssl::context::pem);
+    }
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), impl_->script.port);
+    impl_->acceptor.open(endpoint.protocol());
+    impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    impl_->acceptor.bind(endpoint);
+    impl_->acceptor.listen();
+    asio::co_spawn(impl_->io, accept_loop(impl_.get()), asio::detached);
+    impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+FakeServer::~FakeServer() {
+    impl_->io.stop();
+    impl_->thread.join();
+}
+
+std::uint16_t FakeServer::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
+
+std::vector<ConnectionRecord> FakeServer::connections() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->records;
+}
+
+bool FakeServer::wait_for(const std::function<bool(const std::vector<ConnectionRecord>&)>& done,
+                          std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [&] { return done(impl_->records); });
+}
+
+void FakeServer::send(const hs::ServerMessage& message) {
+    send_raw(hs::encode_server_message(message), true);
+}
+
+void FakeServer::send_raw(std::vector<std::uint8_t> bytes, bool binary) {
+    for_each_peer(impl_.get(),
+                  [bytes = std::move(bytes), binary](Peer& peer) { peer.enqueue(bytes, binary); });
+}
+
+void FakeServer::close_all() {
+    for_each_peer(impl_.get(), [](Peer& peer) { peer.close(); });
+}
+
+void FakeServer::drop_all() {
+    for_each_peer(impl_.get(), [](Peer& peer) { peer.drop(); });
+    asio::post(impl_->io, [impl = impl_.get()] { impl->stalled.clear(); });
+}
+
+void FakeServer::on_record_line(std::function<void(const std::string&)> callback) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->line_callback = std::move(callback);
+}
+
+}  // namespace harrowfen_fake_server
