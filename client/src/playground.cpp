@@ -92,7 +92,11 @@ void spawn_playground_texts(engine::ecs::Commands& commands,
     root.spawn_child(Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top)},
                      text(34, 0.85f, 0.50f, 0.17f, ""), PlaygroundText::Speed);
     root.spawn_child(
-        Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top + 44)},
+        // Narrower than the window, so a long tuning status wraps before the help column.
+        Node{.position_type = PositionType::Absolute,
+             .width = percent(60),
+             .left = px(16),
+             .top = px(top + 44)},
         text(16, 0.88f, 0.90f, 0.86f, ""), PlaygroundText::Details);
     root.spawn_child(Node{.position_type = PositionType::Absolute, .right = px(16), .top = px(top)},
                      text(14, 0.60f, 0.64f, 0.60f, std::string(PLAYGROUND_HELP)));
