@@ -6,6 +6,7 @@
 //   bench_net_link [messages per rate, default 2000]
 #include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The calling thread's CPU time so far, in user space and in the kernel.
+// The calling thread's CPU time so far: the total to the nanosecond, and its split between user
+// space and the kernel as the scheduler's coarser accounting has it.
 struct CpuTime {
+    double total = 0;
     double user = 0;
     double kernel = 0;
 };
@@ -36,7 +39,10 @@ CpuTime thread_cpu_seconds() {
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
-    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return {static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9,
+            seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -111,10 +117,9 @@ void run(double hz, std::uint32_t messages) {
     std::printf(
         "%6.0f Hz: %u of %u snapshots; write to hand-out p50 %.3f ms, p99 %.3f ms, max %.3f ms, "
         "last tenth p99 %.3f ms; network thread CPU per snapshot %.1f us (user %.1f us, "
-        "kernel %.1f us)\n",
+        "kernel %.1f us, roughly)\n",
         hz, received, messages, percentile(latency_ms, 0.5), percentile(latency_ms, 0.99),
-        percentile(latency_ms, 1.0), percentile(tail_ms, 0.99),
-        (network_cpu.user + network_cpu.kernel) * per_snapshot_us,
+        percentile(latency_ms, 1.0), percentile(tail_ms, 0.99), network_cpu.total * per_snapshot_us,
         network_cpu.user * per_snapshot_us, network_cpu.kernel * per_snapshot_us);
 }
 

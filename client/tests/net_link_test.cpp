@@ -216,6 +216,23 @@ TEST(NetLink, AnUnreachableServerIsRetriedWithGrowingDelaysAndAConnectCutsTheWai
     EXPECT_EQ(link.await(1000, 0ms).size(), settled);
 }
 
+TEST(NetLink, DuringTheBackOffASendIsDroppedButStartsTheNextAttemptAndADisconnectGoesIdle) {
+    net::LinkSettings settings = quick_settings();
+    settings.retry_unit = 1h;
+    Link link(fmt::format("ws://127.0.0.1:{}/ws", closed_port()), settings);
+    link.bridge.connect("Ann");
+    ASSERT_EQ(link.await(2).size(), 2U);
+    link.bridge.send(hs::client_message::LeaveParty{});
+    ASSERT_EQ(link.await(4).size(), 4U);
+    EXPECT_EQ(link.seen[2], connecting(2));
+    link.bridge.disconnect();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(link.await(5, 0ms).size(), 4U);
+    link.bridge.connect("Ann");
+    ASSERT_EQ(link.await(5).size(), 5U);
+    EXPECT_EQ(link.seen[4], connecting(1));
+}
+
 TEST(NetLink, UndecodableAndTextFramesLeaveTheConnectionAndItsKeepAliveRunning) {
     fake::FakeServer server(fake::Script{.garbage = true});
     net::LinkSettings settings = quick_settings();

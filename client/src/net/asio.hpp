@@ -1,8 +1,7 @@
 // The one way the server link (and its test server) include Asio and Beast.
 #pragma once
 
-// Asio 1.74's awaitable header uses std::exchange without including <utility> itself.
-#include <utility>
+#include "net/coro.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>

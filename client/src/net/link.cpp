@@ -209,19 +209,18 @@ asio::awaitable<std::optional<std::string>> open_connection(Connection<Ws>& conn
     const auto executor = co_await asio::this_coro::executor;
     beast::error_code ec;
 
-    tcp::resolver resolver(executor);
+    // The deadline's handler may run after this frame is gone, so it shares the resolver.
+    auto resolver = std::make_shared<tcp::resolver>(executor);
     asio::steady_timer lookup_deadline(executor);
     lookup_deadline.expires_at(deadline);
-    bool lookup_timed_out = false;
-    lookup_deadline.async_wait([&resolver, &lookup_timed_out](const beast::error_code& e) {
+    lookup_deadline.async_wait([resolver](const beast::error_code& e) {
         if (!e) {
-            lookup_timed_out = true;
-            resolver.cancel();
+            resolver->cancel();
         }
     });
-    const auto addresses = co_await resolver.async_resolve(url.host, url.port, await_ec(ec));
+    const auto addresses = co_await resolver->async_resolve(url.host, url.port, await_ec(ec));
     lookup_deadline.cancel();
-    if (lookup_timed_out) {
+    if (ec && Clock::now() >= deadline) {
         co_return "timed out looking up the server's address";
     }
     if (ec) {

@@ -13,12 +13,8 @@
 #include <string_view>
 #include <variant>
 
-// Asio 1.74's awaitable header uses std::exchange without including <utility> itself.
-#include <utility>
-
-#include <boost/asio/awaitable.hpp>
-
 #include "net/bridge.hpp"
+#include "net/coro.hpp"
 
 namespace harrowfen_client::net {
 

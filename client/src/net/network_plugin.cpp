@@ -2,11 +2,11 @@
 
 #include <pthread.h>
 
-#include <cstdlib>
+#include <string>
 #include <system_error>
 #include <thread>
 
-#include "engine/log/log.hpp"
+#include "engine/core/assert.hpp"
 #include "net/bridge.hpp"
 #include "net/link.hpp"
 
@@ -28,9 +28,7 @@ void NetworkPlugin::build(engine::app::App& app) const {
         name_network_thread(thread);
         thread.detach();
     } catch (const std::system_error& e) {
-        engine::log::logger("harrowfen_client::net")
-            ->critical("spawn the network thread: {}", e.what());
-        std::abort();
+        engine::core::fatal(std::string("spawn the network thread: ") + e.what());
     }
     app.insert_resource(std::move(bridge));
     app.add_message<NetworkEvent>();
