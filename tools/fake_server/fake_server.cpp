@@ -186,7 +186,7 @@ struct FakeServer::Impl {
         }
     }
 
-    std::size_t open_record(std::string target, std::vector<std::string> headers) {
+    std::size_t open_record(const std::string& target, std::vector<std::string> headers) {
         std::size_t index = 0;
         {
             std::lock_guard lock(mutex);
@@ -207,7 +207,7 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 template <class Ws>
 class PeerOn : public Peer, public std::enable_shared_from_this<PeerOn<Ws>> {
 public:
-    PeerOn(FakeServer::Impl* server, Ws ws) : server_(std::move(server)), ws_(std::move(ws)) {}
+    PeerOn(FakeServer::Impl* server, Ws ws) : server_(server), ws_(std::move(ws)) {}
 
     Ws& ws() { return ws_; }
     std::size_t record = 0;
@@ -294,7 +294,7 @@ asio::awaitable<void> after(std::shared_ptr<PeerOn<Ws>> peer, double seconds, bo
     if (drop) {
         peer->drop();
     } else {
-        peer->send(hs::server_message::Disconnecting{std::move(reason), reconnect});
+        peer->send(hs::server_message::Disconnecting{reason, reconnect});
         peer->close();
     }
 }

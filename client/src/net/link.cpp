@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The largest message the server may send; the decoder allocates no more than a frame holds.
-constexpr std::size_t message_limit = 16 * 1024 * 1024;
+constexpr std::size_t message_limit = std::size_t{16} * 1024 * 1024;
 
 const std::shared_ptr<spdlog::logger>& net_log() {
     static const auto logger = engine::log::logger("harrowfen_client::net");
@@ -187,7 +187,10 @@ public:
             }
         });
     }
-    ~Watchdog() { timer_.cancel(); }
+    ~Watchdog() {
+        beast::error_code ignored;  // a timer that cannot be cancelled has nothing left to stop
+        timer_.cancel(ignored);
+    }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
@@ -497,12 +500,13 @@ asio::awaitable<void> supervise(std::string server_url, NetworkEnds& ends,
                 continue;
             }
             auto command = ends.commands.try_pop();
-            if (!command) {
-                go_idle();
-            } else if (auto* connect = std::get_if<NetworkCommand::Connect>(&command->value)) {
+            auto* connect =
+                command ? std::get_if<NetworkCommand::Connect>(&command->value) : nullptr;
+            if (connect != nullptr) {
                 request = std::move(connect->display_name);
                 attempt = 0;
-            } else if (std::holds_alternative<NetworkCommand::Disconnect>(command->value)) {
+            } else if (!command ||
+                       std::holds_alternative<NetworkCommand::Disconnect>(command->value)) {
                 go_idle();
             }
             break;
