@@ -59,6 +59,51 @@ TEST(PlanDraws, DrawsOnlyWhatSharesALayerAndTouchesTheView) {
     EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2}));
 }
 
+namespace {
+
+struct Batched {
+    std::vector<std::uint32_t> instances;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> batches;  // first, count
+};
+
+Batched batched(const std::vector<std::uint32_t>& order, std::span<const BatchKey> keys) {
+    Batched out;
+    std::vector<Batch> batches;
+    plan_batches(order, keys, out.instances, batches);
+    for (const Batch& b : batches) {
+        out.batches.emplace_back(b.first, b.count);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PlanBatches, OpaqueDrawsJoinTheirKeysBatchWhereItsFirstMemberStood) {
+    const BatchKey a{.mesh = 1, .material = 7};
+    const BatchKey b{.mesh = 2, .material = 7};
+    const BatchKey a_mirrored{.mesh = 1, .material = 7, .mirrored = true};
+    const BatchKey a_other_lights{.mesh = 1, .material = 7, .lights = 2};
+    const BatchKey keys[] = {a, b, a, a_mirrored, b, a_other_lights, a};
+    const Batched got = batched({6, 0, 1, 3, 2, 4, 5}, keys);
+    EXPECT_EQ(got.instances, (std::vector<std::uint32_t>{6, 0, 2, 1, 4, 3, 5}));
+    EXPECT_EQ(got.batches, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                               {0, 3}, {3, 2}, {5, 1}, {6, 1}}));
+}
+
+TEST(PlanBatches, BlendedDrawsKeepTheExactOrder) {
+    const BatchKey opaque{.mesh = 1};
+    const BatchKey glass{.mesh = 1, .material = 3, .blended = true};
+    const BatchKey smoke{.mesh = 2, .material = 4, .blended = true};
+    const BatchKey keys[] = {opaque, glass, glass, smoke, glass, opaque};
+    // Neighbours merge; a blended draw never joins an earlier run, and an opaque draw after a
+    // blended one does not reach back past it.
+    const Batched got = batched({0, 1, 2, 3, 4, 5}, keys);
+    EXPECT_EQ(got.instances, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(got.batches, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                               {0, 1}, {1, 2}, {3, 1}, {4, 1}, {5, 1}}));
+    EXPECT_TRUE(batched({}, keys).batches.empty());
+}
+
 TEST(SceneBounds, TransformedBoxesAndTheirSanity) {
     const Aabb unit{{-1, -1, -1}, {1, 1, 1}};
     const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), {10, 0, 0}),
