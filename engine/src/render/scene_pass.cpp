@@ -100,16 +100,20 @@ SceneProgram make_scene_program(unsigned variant) {
     return p;
 }
 
-struct GpuMesh {
+struct GpuLevel {
     gl::VertexArray vertex_array;
     gl::Buffer vertices;
     gl::Buffer indices;
     GLsizei index_count = 0;
+};
+
+struct GpuMesh {
+    std::vector<GpuLevel> levels;  // the mesh itself, then its coarser versions
+    std::vector<float> errors;     // of the coarser versions
     Aabb bounds;
 };
 
-bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
-    const MeshData data = build_mesh_data(mesh);
+void upload_level(GpuLevel& gpu, const MeshData& data) {
     if (gpu.vertex_array.id() == 0) {
         gpu.vertex_array = gl::make_vertex_array();
         gpu.vertices = gl::make_buffer();
@@ -139,11 +143,34 @@ bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
                  data.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.index_count = static_cast<GLsizei>(data.indices.size());
+}
+
+bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
+    MeshData data = build_mesh_data(mesh);
     gpu.bounds = data.bounds;
+    gpu.levels.resize(1);
+    gpu.errors.clear();
+    upload_level(gpu.levels[0], data);
+    for (const Mesh::Coarser& coarser : mesh.coarser) {
+        // Only ever coarser, and only a version that still draws something.
+        const float last = gpu.errors.empty() ? 0.0f : gpu.errors.back();
+        if (!(coarser.error > last) || !std::isfinite(coarser.error)) {
+            continue;
+        }
+        data = build_mesh_data(coarser.mesh);
+        if (data.indices.empty()) {
+            continue;
+        }
+        gpu.errors.push_back(coarser.error);
+        upload_level(gpu.levels.emplace_back(), data);
+    }
     return true;
 }
 
 struct Drawable {
+    const GpuMesh* mesh = nullptr;
+    float scale = 1.0f;  // the model matrix's largest stretch
+    // Of the version of the mesh the current pass draws.
     GLuint vertex_array = 0;
     GLsizei index_count = 0;
     GLuint texture = 0;
@@ -169,6 +196,15 @@ struct ShadowUniforms {
     glm::vec3 eye{0.0f};
     glm::vec2 fade{0.0f};
 };
+
+DetailView detail_view(const CameraView& camera) {
+    // A pixel spans the same in both directions unless the projection stretches the picture;
+    // then the finer direction counts.
+    const float pixels_per_metre =
+        0.5f * std::max(std::abs(camera.projection[0][0]) * static_cast<float>(camera.viewport.x),
+                        std::abs(camera.projection[1][1]) * static_cast<float>(camera.viewport.y));
+    return DetailView{camera.position, pixels_per_metre, camera.projection[2][3] != 0.0f};
+}
 
 float bias_or(float value, float fallback) {
     return std::clamp(finite_or(value, fallback), 0.0f, 100.0f);
@@ -211,9 +247,22 @@ struct ScenePass::State {
     void gather_lights(ecs::World& world);
     void gather_drawables(ecs::World& world, TextureCache& textures);
     void render_shadows(std::span<const CameraView> cameras);
+    // Picks the version of each mesh in `order` that `view` needs and keys batches by it.
+    void choose_levels(const DetailView& view, std::span<BatchKey> batch_by);
     // Groups `order` into batches by `batch_by` and fills the instance data in batch order.
     void batch(std::span<const BatchKey> batch_by);
 };
+
+void ScenePass::State::choose_levels(const DetailView& view, std::span<BatchKey> batch_by) {
+    for (const std::uint32_t index : order) {
+        Drawable& d = drawables[index];
+        const GpuLevel& level =
+            d.mesh->levels[detail_level(d.mesh->errors, d.scale, keys[index].bounds, view)];
+        d.vertex_array = level.vertex_array.id();
+        d.index_count = level.index_count;
+        batch_by[index].mesh = d.vertex_array;
+    }
+}
 
 void ScenePass::State::batch(std::span<const BatchKey> batch_by) {
     plan_batches(order, batch_by, instance_order, batches);
@@ -273,7 +322,7 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
             continue;
         }
         const GpuMesh* gpu = meshes.get(*mesh_store, mesh3d.mesh, upload_mesh);
-        if (gpu == nullptr || gpu->index_count == 0) {
+        if (gpu == nullptr || gpu->levels.front().index_count == 0) {
             continue;
         }
         const Aabb bounds = transform_aabb(gpu->bounds, global.matrix);
@@ -289,8 +338,10 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
             }
         }
         Drawable d;
-        d.vertex_array = gpu->vertex_array.id();
-        d.index_count = gpu->index_count;
+        d.mesh = gpu;
+        d.scale = std::max({glm::length(glm::vec3(global.matrix[0])),
+                            glm::length(glm::vec3(global.matrix[1])),
+                            glm::length(glm::vec3(global.matrix[2]))});
         d.texture = texture;
         d.material = pack_material(*material);
         d.model = global.matrix;
@@ -299,7 +350,8 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
         d.lights = light_mask(light_layers, on);
         drawables.push_back(d);
         keys.push_back(DrawKey{on, d.material.blended, bounds});
-        const BatchKey shadow_key{.mesh = d.vertex_array, .mirrored = d.mirrored};
+        // The mesh part of the keys is the version each pass picks.
+        const BatchKey shadow_key{.mirrored = d.mirrored};
         shadow_keys.push_back(shadow_key);
         BatchKey key = shadow_key;
         key.material = std::uint64_t{material3d.material.generation} << 32 |
@@ -336,6 +388,11 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
             order.push_back(i);
         }
     }
+    // A shadow shows no detail finer than half a texel of the map, nor finer than the camera
+    // it serves can see where the caster stands.
+    DetailView shadow_view = detail_view(*followed);
+    shadow_view.unseen = 0.5f * fit->texel_size;
+    choose_levels(shadow_view, shadow_keys);
     batch(shadow_keys);
     casters.clear();
     for (const Batch& b : batches) {
@@ -414,6 +471,7 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera) {
     bool blending = false;
     std::array<glm::vec3, max_lights> directions{};
     std::array<glm::vec3, max_lights> radiances{};
+    s.choose_levels(detail_view(camera), s.batch_keys);
     s.batch(s.batch_keys);
     s.instance_buffer.upload(s.instances);
     for (const Batch& batch : s.batches) {

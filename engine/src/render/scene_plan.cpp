@@ -141,6 +141,25 @@ void plan_draws(std::span<const DrawKey> items, RenderLayers camera_layers, cons
     });
 }
 
+std::uint32_t detail_level(std::span<const float> errors, float scale, const Aabb& bounds,
+                           const DetailView& view) {
+    if (!(view.pixels_per_metre > 0.0f)) {
+        return 0;
+    }
+    float tolerance = 0.5f / view.pixels_per_metre;  // metres one half pixel spans
+    if (view.perspective) {
+        const glm::vec3 nearest = glm::clamp(view.eye, bounds.min, bounds.max);
+        tolerance *= glm::length(nearest - view.eye);
+    }
+    tolerance = std::max(tolerance, view.unseen);
+    std::uint32_t level = 0;
+    // Written so that a NaN anywhere keeps the full mesh.
+    while (level < errors.size() && errors[level] * scale < tolerance) {
+        ++level;
+    }
+    return level;
+}
+
 namespace {
 
 struct BatchKeyHash {

@@ -70,6 +70,24 @@ struct DrawKey {
 void plan_draws(std::span<const DrawKey> items, RenderLayers camera_layers, const Frustum& frustum,
                 glm::vec3 eye, std::vector<std::uint32_t>& order);
 
+// How large things look to a view, for choosing how much of a mesh's detail to draw.
+struct DetailView {
+    glm::vec3 eye{0.0f};
+    // Pixels (or shadow-map texels) a metre spans: at one metre from the eye in a perspective
+    // view, everywhere in an orthographic one.
+    float pixels_per_metre = 0.0f;
+    bool perspective = true;
+    // Errors up to this many metres never show in what the view draws (a shadow map texel).
+    float unseen = 0.0f;
+};
+
+// Which version of a mesh to draw: 0 for the mesh itself, i for its i-th coarser one. That is
+// the coarsest whose error (`errors`, finest first, in the mesh's units, times `scale` into
+// the world) spans less than half a pixel at the point of `bounds` nearest the eye, or stays
+// within `unseen`.
+[[nodiscard]] std::uint32_t detail_level(std::span<const float> errors, float scale,
+                                         const Aabb& bounds, const DetailView& view);
+
 // What two draws must share to be drawn as instances of one draw call: the mesh, the material,
 // the lights that light them, and the winding (a mirroring model matrix turns it around).
 struct BatchKey {

@@ -104,6 +104,40 @@ TEST(PlanBatches, BlendedDrawsKeepTheExactOrder) {
     EXPECT_TRUE(batched({}, keys).batches.empty());
 }
 
+TEST(DetailLevel, TheCoarsestVersionWhoseErrorStaysUnderHalfAPixel) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float errors[] = {0.01f, 0.02f, 0.04f};
+    // 500 pixels per metre at one metre: half a pixel is 1 mm per metre of distance.
+    const DetailView camera{.eye = glm::vec3(0.0f), .pixels_per_metre = 500.0f};
+    const struct {
+        const char* what;
+        float distance;  // to the nearest face of a 1 m box straight ahead
+        float scale;
+        DetailView view;
+        std::uint32_t level;
+    } cases[] = {
+        {"close by", 5.0f, 1.0f, camera, 0},
+        {"just past the first", 10.5f, 1.0f, camera, 1},
+        {"just short of the first's limit", 9.9f, 1.0f, camera, 0},
+        {"far", 39.0f, 1.0f, camera, 2},
+        {"farther than any", 500.0f, 1.0f, camera, 3},
+        {"far but scaled up", 39.0f, 4.0f, camera, 0},
+        {"the eye inside the bounds", -0.5f, 1.0f, camera, 0},
+        {"orthographic: distance does not count", 1.0f, 1.0f,
+         {.pixels_per_metre = 20.0f, .perspective = false}, 2},
+        {"a shadow map's texel hides more", 5.0f, 1.0f,
+         {.eye = glm::vec3(0.0f), .pixels_per_metre = 500.0f, .unseen = 0.025f}, 2},
+        {"no usable scale", 500.0f, 1.0f, {.pixels_per_metre = 0.0f}, 0},
+        {"a scale that is not a number", 500.0f, nan, camera, 0},
+    };
+    for (const auto& c : cases) {
+        const Aabb box{{-0.5f, -0.5f, -c.distance - 1.0f}, {0.5f, 0.5f, -c.distance}};
+        EXPECT_EQ(detail_level(errors, c.scale, box, c.view), c.level) << c.what;
+    }
+    const float broken[] = {0.01f, nan, 0.04f};
+    EXPECT_EQ(detail_level(broken, 1.0f, Aabb{{0, 0, -501}, {0, 0, -500}}, camera), 1u);
+}
+
 TEST(SceneBounds, TransformedBoxesAndTheirSanity) {
     const Aabb unit{{-1, -1, -1}, {1, 1, 1}};
     const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), {10, 0, 0}),
