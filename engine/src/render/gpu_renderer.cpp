@@ -216,6 +216,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         view.projection =
             projection_matrix(projection != nullptr ? *projection : Projection{}, aspect);
         view.position = global.translation();
+        view.viewport = size;
         const auto* layers = world.get<RenderLayers>(e);
         view.layers = layers != nullptr ? *layers : RenderLayers{};
         cameras.push_back(view);

@@ -50,6 +50,7 @@ struct CameraView {
     glm::mat4 projection{1.0f};
     glm::vec3 position{0.0f};
     RenderLayers layers;
+    glm::ivec2 viewport{1};  // pixels
 };
 
 // Saves captured frames on a background thread so the frame loop never waits for encoding.

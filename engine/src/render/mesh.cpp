@@ -1,5 +1,6 @@
 #include "engine/render/mesh.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,7 +60,9 @@ Mesh Mesh::plane(float size) {
     return m;
 }
 
-Mesh Mesh::capsule(float radius, float half_length, int rings, int segments) {
+namespace {
+
+Mesh capsule_surface(float radius, float half_length, int rings, int segments) {
     Mesh m;
     // Latitude rows from the top pole to the bottom pole; the upper hemisphere is lifted by
     // half_length and the lower one dropped, which stretches the equator into the cylinder.
@@ -86,8 +89,44 @@ Mesh Mesh::capsule(float radius, float half_length, int rings, int segments) {
         for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             const std::uint32_t a = row * stride + s;
             const std::uint32_t b = a + stride;
-            m.indices.insert(m.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+            // The poles' rows would hold one zero-area triangle per quad.
+            if (row > 0) {
+                m.indices.insert(m.indices.end(), {a, a + 1, b});
+            }
+            if (row + 1 < static_cast<std::uint32_t>(rows)) {
+                m.indices.insert(m.indices.end(), {a + 1, b + 1, b});
+            }
         }
+    }
+    return m;
+}
+
+// How far a capsule's facets stray inside its round surface: deepest in the middle of a cap's
+// facet, half a step from its vertices around the axis and half a step along the meridian.
+float capsule_error(float radius, int rings, int segments) {
+    const float pi = std::numbers::pi_v<float>;
+    const float around = pi / static_cast<float>(segments);
+    const float along = pi / (4.0f * static_cast<float>(rings));
+    return std::abs(radius) * (1.0f - std::cos(around) * std::cos(along));
+}
+
+}  // namespace
+
+Mesh Mesh::capsule(float radius, float half_length, int rings, int segments) {
+    rings = std::max(rings, 1);
+    segments = std::max(segments, 3);
+    Mesh m = capsule_surface(radius, half_length, rings, segments);
+    // Three quarters, a half, three eighths and a quarter of the detail, while still a solid.
+    int last_segments = segments;
+    for (const int eighths : {6, 4, 3, 2}) {
+        const int r = std::max(rings * eighths / 8, 1);
+        const int s = std::max(segments * eighths / 8, 4);
+        if (s >= last_segments) {
+            continue;
+        }
+        last_segments = s;
+        m.coarser.push_back(Coarser{capsule_error(radius, r, s),
+                                    capsule_surface(radius, half_length, r, s)});
     }
     return m;
 }

@@ -9,7 +9,7 @@ ShadowMap::ShadowMap(std::uint32_t resolution)
       framebuffer_(gl::make_framebuffer()),
       depth_(gl::make_texture()),
       program_(gl::make_program("shadow", shaders::shadow_vertex, shaders::shadow_fragment)) {
-    model_view_projection_ = glGetUniformLocation(program_.id(), "u_model_view_projection");
+    view_projection_ = glGetUniformLocation(program_.id(), "u_view_projection");
     const auto size = static_cast<GLsizei>(resolution_);
     glBindTexture(GL_TEXTURE_2D, depth_.id());
     // 16 bits resolve millimetres over the map's depth range, far below the depth bias, and
@@ -33,7 +33,8 @@ ShadowMap::ShadowMap(std::uint32_t resolution)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void ShadowMap::render(const glm::mat4& view_projection, std::span<const Caster> casters) {
+void ShadowMap::render(const glm::mat4& view_projection, std::span<const Instance> instances,
+                       std::span<const Caster> casters) {
     const auto size = static_cast<GLsizei>(resolution_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
     glViewport(0, 0, size, size);
@@ -42,15 +43,17 @@ void ShadowMap::render(const glm::mat4& view_projection, std::span<const Caster>
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(program_.id());
+    glUniformMatrix4fv(view_projection_, 1, GL_FALSE, &view_projection[0][0]);
+    instances_.upload(instances);
     for (const Caster& caster : casters) {
-        const glm::mat4 mvp = view_projection * caster.model;
-        glUniformMatrix4fv(model_view_projection_, 1, GL_FALSE, &mvp[0][0]);
         if (caster.mirrored != mirrored) {
             mirrored = caster.mirrored;
             glFrontFace(mirrored ? GL_CW : GL_CCW);
         }
         glBindVertexArray(caster.vertex_array);
-        glDrawElements(GL_TRIANGLES, caster.index_count, GL_UNSIGNED_INT, nullptr);
+        instances_.bind_from(caster.instances.first);
+        glDrawElementsInstanced(GL_TRIANGLES, caster.index_count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(caster.instances.count));
     }
     glBindVertexArray(0);
     glFrontFace(GL_CCW);

@@ -10,6 +10,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "gl.hpp"
+#include "instances.hpp"
+#include "scene_plan.hpp"
 
 namespace engine::render {
 
@@ -17,14 +19,17 @@ class ShadowMap {
 public:
     explicit ShadowMap(std::uint32_t resolution);
 
+    // One instanced draw: `instances.count` copies of a mesh, placed by the instances from
+    // `instances.first` on.
     struct Caster {
         GLuint vertex_array = 0;
         GLsizei index_count = 0;
-        glm::mat4 model{1.0f};
         bool mirrored = false;
+        Batch instances;
     };
     // Renders the casters' depth from the light; leaves the default framebuffer bound.
-    void render(const glm::mat4& view_projection, std::span<const Caster> casters);
+    void render(const glm::mat4& view_projection, std::span<const Instance> instances,
+                std::span<const Caster> casters);
     [[nodiscard]] GLuint texture() const { return depth_.id(); }
 
 private:
@@ -32,7 +37,8 @@ private:
     gl::Framebuffer framebuffer_;
     gl::Texture depth_;
     gl::Program program_;
-    GLint model_view_projection_ = -1;
+    GLint view_projection_ = -1;
+    InstanceBuffer instances_;
 };
 
 }  // namespace engine::render

@@ -14,6 +14,7 @@
 #include "engine/scene/finite.hpp"
 #include "engine/scene/transform.hpp"
 #include "gpu_renderer.hpp"
+#include "instances.hpp"
 #include "mesh_data.hpp"
 #include "renderer_shadows.hpp"
 #include "scene_plan.hpp"
@@ -32,8 +33,6 @@ enum Variant : unsigned { Shadows = 1, Fog = 2, Unlit = 4, variant_count = 8 };
 
 struct SceneProgram {
     gl::Program program;
-    GLint model = -1;
-    GLint normal_matrix = -1;
     GLint view_projection = -1;
     GLint camera_position = -1;
     GLint base_color = -1;
@@ -76,8 +75,6 @@ SceneProgram make_scene_program(unsigned variant) {
                                  defines + shaders::scene_fragment);
     const GLuint id = p.program.id();
     const auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
-    p.model = at("u_model");
-    p.normal_matrix = at("u_normal_matrix");
     p.view_projection = at("u_view_projection");
     p.camera_position = at("u_camera_position");
     p.base_color = at("u_base_color");
@@ -103,16 +100,20 @@ SceneProgram make_scene_program(unsigned variant) {
     return p;
 }
 
-struct GpuMesh {
+struct GpuLevel {
     gl::VertexArray vertex_array;
     gl::Buffer vertices;
     gl::Buffer indices;
     GLsizei index_count = 0;
+};
+
+struct GpuMesh {
+    std::vector<GpuLevel> levels;  // the mesh itself, then its coarser versions
+    std::vector<float> errors;     // of the coarser versions
     Aabb bounds;
 };
 
-bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
-    const MeshData data = build_mesh_data(mesh);
+void upload_level(GpuLevel& gpu, const MeshData& data) {
     if (gpu.vertex_array.id() == 0) {
         gpu.vertex_array = gl::make_vertex_array();
         gpu.vertices = gl::make_buffer();
@@ -130,6 +131,7 @@ bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                               gl::buffer_offset(offsetof(Vertex, uv)));
+        enable_instance_attributes();
     } else {
         glBindVertexArray(gpu.vertex_array.id());
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.id());
@@ -141,11 +143,34 @@ bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
                  data.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     gpu.index_count = static_cast<GLsizei>(data.indices.size());
+}
+
+bool upload_mesh(GpuMesh& gpu, const Mesh& mesh) {
+    MeshData data = build_mesh_data(mesh);
     gpu.bounds = data.bounds;
+    gpu.levels.resize(1);
+    gpu.errors.clear();
+    upload_level(gpu.levels[0], data);
+    for (const Mesh::Coarser& coarser : mesh.coarser) {
+        // Only ever coarser, and only a version that still draws something.
+        const float last = gpu.errors.empty() ? 0.0f : gpu.errors.back();
+        if (!(coarser.error > last) || !std::isfinite(coarser.error)) {
+            continue;
+        }
+        data = build_mesh_data(coarser.mesh);
+        if (data.indices.empty()) {
+            continue;
+        }
+        gpu.errors.push_back(coarser.error);
+        upload_level(gpu.levels.emplace_back(), data);
+    }
     return true;
 }
 
 struct Drawable {
+    const GpuMesh* mesh = nullptr;
+    float scale = 1.0f;  // the model matrix's largest stretch
+    // Of the version of the mesh the current pass draws.
     GLuint vertex_array = 0;
     GLsizei index_count = 0;
     GLuint texture = 0;
@@ -172,6 +197,15 @@ struct ShadowUniforms {
     glm::vec2 fade{0.0f};
 };
 
+DetailView detail_view(const CameraView& camera) {
+    // A pixel spans the same in both directions unless the projection stretches the picture;
+    // then the finer direction counts.
+    const float pixels_per_metre =
+        0.5f * std::max(std::abs(camera.projection[0][0]) * static_cast<float>(camera.viewport.x),
+                        std::abs(camera.projection[1][1]) * static_cast<float>(camera.viewport.y));
+    return DetailView{camera.position, pixels_per_metre, camera.projection[2][3] != 0.0f};
+}
+
 float bias_or(float value, float fallback) {
     return std::clamp(finite_or(value, fallback), 0.0f, 100.0f);
 }
@@ -184,7 +218,13 @@ struct ScenePass::State {
     UploadCache<Mesh, GpuMesh> meshes;
     std::vector<Drawable> drawables;
     std::vector<DrawKey> keys;
+    std::vector<BatchKey> batch_keys;
+    std::vector<BatchKey> shadow_keys;  // casters batch by mesh and winding alone
     std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> instance_order;
+    std::vector<Batch> batches;
+    std::vector<Instance> instances;
+    InstanceBuffer instance_buffer;
     std::vector<FrameLight> lights;
     std::vector<RenderLayers> light_layers;
     std::vector<ShadowMap::Caster> casters;
@@ -207,7 +247,30 @@ struct ScenePass::State {
     void gather_lights(ecs::World& world);
     void gather_drawables(ecs::World& world, TextureCache& textures);
     void render_shadows(std::span<const CameraView> cameras);
+    // Picks the version of each mesh in `order` that `view` needs and keys batches by it.
+    void choose_levels(const DetailView& view, std::span<BatchKey> batch_by);
+    // Groups `order` into batches by `batch_by` and fills the instance data in batch order.
+    void batch(std::span<const BatchKey> batch_by);
 };
+
+void ScenePass::State::choose_levels(const DetailView& view, std::span<BatchKey> batch_by) {
+    for (const std::uint32_t index : order) {
+        Drawable& d = drawables[index];
+        const GpuLevel& level =
+            d.mesh->levels[detail_level(d.mesh->errors, d.scale, keys[index].bounds, view)];
+        d.vertex_array = level.vertex_array.id();
+        d.index_count = level.index_count;
+        batch_by[index].mesh = d.vertex_array;
+    }
+}
+
+void ScenePass::State::batch(std::span<const BatchKey> batch_by) {
+    plan_batches(order, batch_by, instance_order, batches);
+    instances.clear();
+    for (const std::uint32_t index : instance_order) {
+        instances.push_back(Instance{drawables[index].model, drawables[index].normal});
+    }
+}
 
 void ScenePass::State::gather_lights(ecs::World& world) {
     lights.clear();
@@ -243,6 +306,8 @@ void ScenePass::State::gather_lights(ecs::World& world) {
 void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& textures) {
     drawables.clear();
     keys.clear();
+    batch_keys.clear();
+    shadow_keys.clear();
     const auto* mesh_store = world.resource<Assets<Mesh>>();
     const auto* materials = world.resource<Assets<StandardMaterial>>();
     const auto* images = world.resource<Assets<Image>>();
@@ -257,7 +322,7 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
             continue;
         }
         const GpuMesh* gpu = meshes.get(*mesh_store, mesh3d.mesh, upload_mesh);
-        if (gpu == nullptr || gpu->index_count == 0) {
+        if (gpu == nullptr || gpu->levels.front().index_count == 0) {
             continue;
         }
         const Aabb bounds = transform_aabb(gpu->bounds, global.matrix);
@@ -273,8 +338,10 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
             }
         }
         Drawable d;
-        d.vertex_array = gpu->vertex_array.id();
-        d.index_count = gpu->index_count;
+        d.mesh = gpu;
+        d.scale = std::max({glm::length(glm::vec3(global.matrix[0])),
+                            glm::length(glm::vec3(global.matrix[1])),
+                            glm::length(glm::vec3(global.matrix[2]))});
         d.texture = texture;
         d.material = pack_material(*material);
         d.model = global.matrix;
@@ -283,6 +350,15 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
         d.lights = light_mask(light_layers, on);
         drawables.push_back(d);
         keys.push_back(DrawKey{on, d.material.blended, bounds});
+        // The mesh part of the keys is the version each pass picks.
+        const BatchKey shadow_key{.mirrored = d.mirrored};
+        shadow_keys.push_back(shadow_key);
+        BatchKey key = shadow_key;
+        key.material = std::uint64_t{material3d.material.generation} << 32 |
+                       material3d.material.index;
+        key.lights = d.lights;
+        key.blended = d.material.blended;
+        batch_keys.push_back(key);
     }
 }
 
@@ -305,18 +381,28 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
         return;
     }
     const Frustum frustum = frustum_from(fit->view_projection);
-    casters.clear();
-    for (std::size_t i = 0; i < drawables.size(); ++i) {
+    order.clear();
+    for (std::uint32_t i = 0; i < drawables.size(); ++i) {
         if (!keys[i].blended && (drawables[i].lights & 1u) != 0 &&
             intersects(frustum, keys[i].bounds)) {
-            casters.push_back(ShadowMap::Caster{drawables[i].vertex_array, drawables[i].index_count,
-                                                drawables[i].model, drawables[i].mirrored});
+            order.push_back(i);
         }
+    }
+    // A shadow shows no detail finer than half a texel of the map, nor finer than the camera
+    // it serves can see where the caster stands.
+    DetailView shadow_view = detail_view(*followed);
+    shadow_view.unseen = 0.5f * fit->texel_size;
+    choose_levels(shadow_view, shadow_keys);
+    batch(shadow_keys);
+    casters.clear();
+    for (const Batch& b : batches) {
+        const Drawable& d = drawables[instance_order[b.first]];
+        casters.push_back(ShadowMap::Caster{d.vertex_array, d.index_count, d.mirrored, b});
     }
     if (!shadow_map) {
         shadow_map.emplace(shadow_settings.resolution);
     }
-    shadow_map->render(fit->view_projection, casters);
+    shadow_map->render(fit->view_projection, instances, casters);
 
     const DirectionalLight defaults;
     ShadowUniforms u;
@@ -385,8 +471,11 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera) {
     bool blending = false;
     std::array<glm::vec3, max_lights> directions{};
     std::array<glm::vec3, max_lights> radiances{};
-    for (const std::uint32_t index : s.order) {
-        const Drawable& d = s.drawables[index];
+    s.choose_levels(detail_view(camera), s.batch_keys);
+    s.batch(s.batch_keys);
+    s.instance_buffer.upload(s.instances);
+    for (const Batch& batch : s.batches) {
+        const Drawable& d = s.drawables[s.instance_order[batch.first]];
         const MaterialUniforms& m = d.material;
         unsigned variant = 0;
         if (m.unlit) {
@@ -440,8 +529,6 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera) {
                 glUniform3fv(p.light_radiance, count, &radiances[0][0]);
             }
         }
-        glUniformMatrix4fv(p.model, 1, GL_FALSE, &d.model[0][0]);
-        glUniformMatrix3fv(p.normal_matrix, 1, GL_FALSE, &d.normal[0][0]);
         glUniform4fv(p.base_color, 1, &m.base_color[0]);
         if (!m.unlit) {
             glUniform3fv(p.emissive, 1, &m.emissive[0]);
@@ -465,7 +552,9 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera) {
             blending = true;
         }
         glBindVertexArray(d.vertex_array);
-        glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_INT, nullptr);
+        s.instance_buffer.bind_from(batch.first);
+        glDrawElementsInstanced(GL_TRIANGLES, d.index_count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(batch.count));
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -138,6 +139,81 @@ void plan_draws(std::span<const DrawKey> items, RenderLayers camera_layers, cons
         const float db = center2(b);
         return da != db ? da > db : a < b;
     });
+}
+
+std::uint32_t detail_level(std::span<const float> errors, float scale, const Aabb& bounds,
+                           const DetailView& view) {
+    if (!(view.pixels_per_metre > 0.0f)) {
+        return 0;
+    }
+    float tolerance = 0.5f / view.pixels_per_metre;  // metres one half pixel spans
+    if (view.perspective) {
+        const glm::vec3 nearest = glm::clamp(view.eye, bounds.min, bounds.max);
+        tolerance *= glm::length(nearest - view.eye);
+    }
+    tolerance = std::max(tolerance, view.unseen);
+    std::uint32_t level = 0;
+    // Written so that a NaN anywhere keeps the full mesh.
+    while (level < errors.size() && errors[level] * scale < tolerance) {
+        ++level;
+    }
+    return level;
+}
+
+namespace {
+
+struct BatchKeyHash {
+    std::size_t operator()(const BatchKey& k) const {
+        std::uint64_t h = k.mesh * 0x9E3779B97F4A7C15ull;
+        h ^= (k.material + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
+        h ^= (static_cast<std::uint64_t>(k.lights) << 2 | (k.mirrored ? 2u : 0u) |
+              (k.blended ? 1u : 0u)) +
+             (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+}  // namespace
+
+void plan_batches(std::span<const std::uint32_t> order, std::span<const BatchKey> keys,
+                  std::vector<std::uint32_t>& instances, std::vector<Batch>& batches) {
+    batches.clear();
+    instances.resize(order.size());
+    // First pass: which batch each position of the order joins, and the batch sizes.
+    std::vector<std::uint32_t> batch_of(order.size());
+    std::unordered_map<BatchKey, std::uint32_t, BatchKeyHash> open;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const BatchKey& key = keys[order[i]];
+        if (key.blended) {
+            open.clear();
+            if (i > 0 && keys[order[i - 1]] == key) {
+                batch_of[i] = batch_of[i - 1];
+            } else {
+                batch_of[i] = static_cast<std::uint32_t>(batches.size());
+                batches.push_back(Batch{});
+            }
+        } else {
+            const auto [it, fresh] =
+                open.try_emplace(key, static_cast<std::uint32_t>(batches.size()));
+            if (fresh) {
+                batches.push_back(Batch{});
+            }
+            batch_of[i] = it->second;
+        }
+        ++batches[batch_of[i]].count;
+    }
+    // Second pass: each batch's place in the instance list, then its members in order.
+    std::uint32_t next = 0;
+    for (Batch& b : batches) {
+        b.first = next;
+        next += b.count;
+        b.count = 0;
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        Batch& b = batches[batch_of[i]];
+        instances[b.first + b.count] = order[i];
+        ++b.count;
+    }
 }
 
 std::uint32_t light_mask(std::span<const RenderLayers> lights, RenderLayers layers) {

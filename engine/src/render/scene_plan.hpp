@@ -70,6 +70,51 @@ struct DrawKey {
 void plan_draws(std::span<const DrawKey> items, RenderLayers camera_layers, const Frustum& frustum,
                 glm::vec3 eye, std::vector<std::uint32_t>& order);
 
+// How large things look to a view, for choosing how much of a mesh's detail to draw.
+struct DetailView {
+    glm::vec3 eye{0.0f};
+    // Pixels (or shadow-map texels) a metre spans: at one metre from the eye in a perspective
+    // view, everywhere in an orthographic one.
+    float pixels_per_metre = 0.0f;
+    bool perspective = true;
+    // Errors up to this many metres never show in what the view draws (a shadow map texel).
+    float unseen = 0.0f;
+};
+
+// Which version of a mesh to draw: 0 for the mesh itself, i for its i-th coarser one. That is
+// the coarsest whose error (`errors`, finest first, in the mesh's units, times `scale` into
+// the world) spans less than half a pixel at the point of `bounds` nearest the eye, or stays
+// within `unseen`.
+[[nodiscard]] std::uint32_t detail_level(std::span<const float> errors, float scale,
+                                         const Aabb& bounds, const DetailView& view);
+
+// What two draws must share to be drawn as instances of one draw call: the mesh, the material,
+// the lights that light them, and the winding (a mirroring model matrix turns it around).
+struct BatchKey {
+    std::uint64_t mesh = 0;
+    std::uint64_t material = 0;
+    std::uint32_t lights = 0;
+    bool mirrored = false;
+    bool blended = false;
+    bool operator==(const BatchKey&) const = default;
+};
+
+// A run of `count` entries of the instance list, starting at `first`, all sharing one key.
+struct Batch {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// Turns a draw order (indices into `keys`) into instanced batches: `instances` receives the
+// same indices regrouped so every batch is a contiguous run, `batches` the runs in drawing
+// order. An opaque draw joins the earlier batch with its key, wherever that stands, since the
+// depth test makes opaque order a matter of speed only; each batch stands where its first
+// member stood and keeps its members in their order, so near things are still drawn first.
+// A blended draw only joins the batch directly before it, and no opaque draw joins a batch
+// from before a blended one: blended surfaces composite in exactly the planned order.
+void plan_batches(std::span<const std::uint32_t> order, std::span<const BatchKey> keys,
+                  std::vector<std::uint32_t>& instances, std::vector<Batch>& batches);
+
 // At most this many directional lights are used in a frame.
 inline constexpr std::size_t max_lights = 4;
 

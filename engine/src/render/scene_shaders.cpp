@@ -6,8 +6,8 @@ const char* const scene_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
+layout(location = 3) in mat4 a_model;          // per instance
+layout(location = 7) in mat3 a_normal_matrix;  // per instance
 uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
@@ -19,8 +19,8 @@ uniform float u_shadow_normal_offset;  // along the surface normal, metres
 out vec3 v_shadow;
 #endif
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    vec3 n = u_normal_matrix * a_normal;
+    vec4 world = a_model * vec4(a_position, 1.0);
+    vec3 n = a_normal_matrix * a_normal;
     v_world = world.xyz;
     v_normal = n;
     v_uv = a_uv;
@@ -155,9 +155,10 @@ void main() {
 
 const char* const shadow_vertex = R"(
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_model_view_projection;
+layout(location = 3) in mat4 a_model;  // per instance
+uniform mat4 u_view_projection;
 void main() {
-    gl_Position = u_model_view_projection * vec4(a_position, 1.0);
+    gl_Position = u_view_projection * (a_model * vec4(a_position, 1.0));
 }
 )";
 

@@ -1,6 +1,7 @@
 // CPU-side rendering pieces: colours, meshes, asset handles, image files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -38,14 +39,38 @@ TEST(Mesh, CuboidFacesPointOutwardAndWindCounterClockwise) {
         EXPECT_GT(glm::dot(glm::cross(b - a, c - a), n), 0.0f) << "triangle " << t / 3;
         EXPECT_GT(glm::dot(a, n), 0.0f) << "face lies on the outward side";
     }
-    const Mesh capsule = Mesh::capsule(0.5f, 0.4f);
-    for (std::size_t t = 0; t < capsule.indices.size(); t += 3) {
-        const glm::vec3 a = capsule.positions[capsule.indices[t]];
-        const glm::vec3 b = capsule.positions[capsule.indices[t + 1]];
-        const glm::vec3 c = capsule.positions[capsule.indices[t + 2]];
-        const glm::vec3 cross = glm::cross(b - a, c - a);
-        if (glm::length(cross) > 1e-6f) {
-            EXPECT_GT(glm::dot(cross, a + b + c), 0.0f) << "capsule triangle " << t / 3;
+}
+
+TEST(Mesh, CapsulesAndTheirCoarserVersionsFaceOutwardWithinTheirError) {
+    constexpr float radius = 0.5f;
+    constexpr float half_length = 0.4f;
+    const Mesh capsule = Mesh::capsule(radius, half_length);
+    ASSERT_FALSE(capsule.coarser.empty());
+    // The mesh itself strays least; every coarser version strays more with fewer triangles.
+    std::vector<std::pair<const Mesh*, float>> versions{{&capsule, 0.0f}};
+    for (const Mesh::Coarser& c : capsule.coarser) {
+        EXPECT_GT(c.error, versions.back().second);
+        EXPECT_LT(c.mesh.indices.size(), versions.back().first->indices.size());
+        EXPECT_TRUE(c.mesh.coarser.empty());
+        versions.emplace_back(&c.mesh, c.error);
+    }
+    EXPECT_LT(versions.back().second, radius * 0.5f);
+    for (const auto& [mesh, error] : versions) {
+        ASSERT_EQ(mesh->indices.size() % 3, 0u);
+        for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
+            const glm::vec3 a = mesh->positions[mesh->indices[t]];
+            const glm::vec3 b = mesh->positions[mesh->indices[t + 1]];
+            const glm::vec3 c = mesh->positions[mesh->indices[t + 2]];
+            const glm::vec3 cross = glm::cross(b - a, c - a);
+            // Outward and never of zero area; the middle of each facet of a coarser version
+            // lies no deeper inside the round surface than its error claims.
+            EXPECT_GT(glm::dot(cross, a + b + c), 1e-6f) << "triangle " << t / 3;
+            const glm::vec3 middle = (a + b + c) / 3.0f;
+            const glm::vec3 axis{0.0f, std::clamp(middle.y, -half_length, half_length), 0.0f};
+            if (error > 0.0f) {
+                EXPECT_LE(radius - glm::length(middle - axis), error + 1e-5f)
+                    << "triangle " << t / 3 << " of the version with error " << error;
+            }
         }
     }
 }

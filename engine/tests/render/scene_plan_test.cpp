@@ -59,6 +59,85 @@ TEST(PlanDraws, DrawsOnlyWhatSharesALayerAndTouchesTheView) {
     EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 2}));
 }
 
+namespace {
+
+struct Batched {
+    std::vector<std::uint32_t> instances;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> batches;  // first, count
+};
+
+Batched batched(const std::vector<std::uint32_t>& order, std::span<const BatchKey> keys) {
+    Batched out;
+    std::vector<Batch> batches;
+    plan_batches(order, keys, out.instances, batches);
+    for (const Batch& b : batches) {
+        out.batches.emplace_back(b.first, b.count);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PlanBatches, OpaqueDrawsJoinTheirKeysBatchWhereItsFirstMemberStood) {
+    const BatchKey a{.mesh = 1, .material = 7};
+    const BatchKey b{.mesh = 2, .material = 7};
+    const BatchKey a_mirrored{.mesh = 1, .material = 7, .mirrored = true};
+    const BatchKey a_other_lights{.mesh = 1, .material = 7, .lights = 2};
+    const BatchKey keys[] = {a, b, a, a_mirrored, b, a_other_lights, a};
+    const Batched got = batched({6, 0, 1, 3, 2, 4, 5}, keys);
+    EXPECT_EQ(got.instances, (std::vector<std::uint32_t>{6, 0, 2, 1, 4, 3, 5}));
+    EXPECT_EQ(got.batches, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                               {0, 3}, {3, 2}, {5, 1}, {6, 1}}));
+}
+
+TEST(PlanBatches, BlendedDrawsKeepTheExactOrder) {
+    const BatchKey opaque{.mesh = 1};
+    const BatchKey glass{.mesh = 1, .material = 3, .blended = true};
+    const BatchKey smoke{.mesh = 2, .material = 4, .blended = true};
+    const BatchKey keys[] = {opaque, glass, glass, smoke, glass, opaque};
+    // Neighbours merge; a blended draw never joins an earlier run, and an opaque draw after a
+    // blended one does not reach back past it.
+    const Batched got = batched({0, 1, 2, 3, 4, 5}, keys);
+    EXPECT_EQ(got.instances, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(got.batches, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                               {0, 1}, {1, 2}, {3, 1}, {4, 1}, {5, 1}}));
+    EXPECT_TRUE(batched({}, keys).batches.empty());
+}
+
+TEST(DetailLevel, TheCoarsestVersionWhoseErrorStaysUnderHalfAPixel) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float errors[] = {0.01f, 0.02f, 0.04f};
+    // 500 pixels per metre at one metre: half a pixel is 1 mm per metre of distance.
+    const DetailView camera{.eye = glm::vec3(0.0f), .pixels_per_metre = 500.0f};
+    const struct {
+        const char* what;
+        float distance;  // to the nearest face of a 1 m box straight ahead
+        float scale;
+        DetailView view;
+        std::uint32_t level;
+    } cases[] = {
+        {"close by", 5.0f, 1.0f, camera, 0},
+        {"just past the first", 10.5f, 1.0f, camera, 1},
+        {"just short of the first's limit", 9.9f, 1.0f, camera, 0},
+        {"far", 39.0f, 1.0f, camera, 2},
+        {"farther than any", 500.0f, 1.0f, camera, 3},
+        {"far but scaled up", 39.0f, 4.0f, camera, 0},
+        {"the eye inside the bounds", -0.5f, 1.0f, camera, 0},
+        {"orthographic: distance does not count", 1.0f, 1.0f,
+         {.pixels_per_metre = 20.0f, .perspective = false}, 2},
+        {"a shadow map's texel hides more", 5.0f, 1.0f,
+         {.eye = glm::vec3(0.0f), .pixels_per_metre = 500.0f, .unseen = 0.025f}, 2},
+        {"no usable scale", 500.0f, 1.0f, {.pixels_per_metre = 0.0f}, 0},
+        {"a scale that is not a number", 500.0f, nan, camera, 0},
+    };
+    for (const auto& c : cases) {
+        const Aabb box{{-0.5f, -0.5f, -c.distance - 1.0f}, {0.5f, 0.5f, -c.distance}};
+        EXPECT_EQ(detail_level(errors, c.scale, box, c.view), c.level) << c.what;
+    }
+    const float broken[] = {0.01f, nan, 0.04f};
+    EXPECT_EQ(detail_level(broken, 1.0f, Aabb{{0, 0, -501}, {0, 0, -500}}, camera), 1u);
+}
+
 TEST(SceneBounds, TransformedBoxesAndTheirSanity) {
     const Aabb unit{{-1, -1, -1}, {1, 1, 1}};
     const glm::mat4 turned = glm::rotate(glm::translate(glm::mat4(1.0f), {10, 0, 0}),

@@ -43,6 +43,10 @@ const Color background = Color::srgb(0.34f, 0.39f, 0.37f);
 const glm::vec3 overlay_near{0.4f, -0.2f, -1.5f};
 const glm::vec3 overlay_far{-20.0f, 0.0f, -100.0f};
 const glm::vec3 overlay_outside{-2.5f, 1.2f, -3.0f};
+// A row of boxes sharing one mesh and one material, the middle one mirrored, floating so the
+// camera sees each one's shadow beside it.
+constexpr float row_half = 0.25f;
+const glm::vec3 row[] = {{-1.5f, 1.0f, 2.0f}, {-2.0f, 1.0f, 1.0f}, {-2.5f, 1.0f, 0.0f}};
 
 struct Picture {
     std::vector<std::uint8_t> rgba;
@@ -94,6 +98,13 @@ void build_scene(ecs::World& w) {
     const auto ground = w.resource_mut<Assets<Mesh>>()->add(Mesh::plane(40.0f));
     w.spawn_with(Mesh3d{ground}, MeshMaterial3d{white(w)}, Transform{});
     spawn_box(w, {0.0f, 0.5f, -2.0f}, 0.5f, white(w));
+    const auto row_mesh = w.resource_mut<Assets<Mesh>>()->add(Mesh::cuboid(glm::vec3(row_half)));
+    const auto row_material = white(w);
+    for (const glm::vec3 at : row) {
+        Transform t = Transform::from_translation(at);
+        t.scale.x = at == row[1] ? -1.0f : 1.0f;
+        w.spawn_with(Mesh3d{row_mesh}, MeshMaterial3d{row_material}, t);
+    }
     // Far beyond the fog, in the sky and in both cameras' views: it must vanish into the
     // background, and the overlay camera must not draw it.
     spawn_box(w, far_away, 10.0f, white(w));
@@ -282,4 +293,20 @@ TEST_F(RenderE2e, BrokenEntitiesNeitherCrashNorChangeThePicture) {
         differing += clean.rgba[i] != hostile.rgba[i] ? 1 : 0;
     }
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(RenderE2e, MeshesSharingMeshAndMaterialEachStandAndCastInTheirPlace) {
+    const Picture p = run_scene(false);
+    ASSERT_FALSE(p.rgba.empty());
+    for (const glm::vec3 at : row) {
+        // The top faces the sun whether or not the box is mirrored; the sun falls at 45 degrees
+        // from +x, so the box's shadow lies as far toward -x as the box floats; in front of
+        // the box the ground is lit.
+        const glm::ivec3 top = p.at(pixel_of(at + glm::vec3(0.0f, row_half, 0.0f)));
+        const glm::ivec3 shadow = p.at(pixel_of({at.x - at.y, 0.0f, at.z}));
+        const glm::ivec3 sunlit = p.at(pixel_of({at.x + 0.3f, 0.0f, at.z + 0.6f}));
+        EXPECT_GT(top.g, 120) << "box at z " << at.z;
+        EXPECT_GT(sunlit.g, 120) << "box at z " << at.z;
+        EXPECT_LT(shadow.g, sunlit.g / 3) << "box at z " << at.z;
+    }
 }
