@@ -1,0 +1,155 @@
+// The whole client against the standalone scripted test server, on a private X screen: what the
+// client sent is read from the server's record file, what the player sees from the screen, both
+// polled until they show what is waited for. Every picture waited for is saved in the test's
+// scratch directory, which stays after a failure, and in $HARROWFEN_E2E_PICTURES when it is set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_flows.hpp"
+
+using namespace harrowfen_e2e;
+
+namespace {
+
+const Rgb menu_background = srgb_bytes(0.09f, 0.10f, 0.10f);
+const Rgb title_orange = srgb_bytes(0.85f, 0.50f, 0.17f);
+const Rgb success_green = srgb_bytes(0.50f, 0.84f, 0.50f);
+
+bool light(int r, int g, int b) { return r > 200 && g > 200 && b > 190; }
+bool readout_orange(int r, int g, int b) { return r > 180 && g > 90 && g < 160 && b < 90; }
+
+std::size_t pixels_of(const Picture& shot, Rgb c, int x0 = 0, int x1 = 1280) {
+    return count_pixels(shot, x0, 0, x1, shot.height,
+                        [&](int r, int g, int b) {
+                            return std::abs(r - c.r) <= 2 && std::abs(g - c.g) <= 2 &&
+                                   std::abs(b - c.b) <= 2;
+                        });
+}
+
+// The raid's world below the heads-up display's top line: drawn, not the menus' background.
+bool world_drawn(const Picture& shot) {
+    return count_pixels(shot, 0, 200, 1280, 720, [](int r, int g, int b) {
+               return std::abs(r - menu_background.r) + std::abs(g - menu_background.g) +
+                          std::abs(b - menu_background.b) >
+                      6;
+           }) > 1280 * 520 * 3 / 4;
+}
+
+bool raid_shown(const Picture& shot) {
+    return world_drawn(shot) && count_pixels(shot, 16, 12, 400, 40, light) > 100;
+}
+
+// The first event that starts with `prefix`, or "" when there is none.
+std::string first_of(const std::vector<std::string>& events, const std::string& prefix) {
+    const auto it = std::find_if(events.begin(), events.end(),
+                                 [&](const std::string& e) { return e.starts_with(prefix); });
+    return it == events.end() ? "" : *it;
+}
+
+// A server, a screen and a scratch directory for one run.
+struct Stage {
+    ScratchDir dir;
+    VirtualScreen screen{dir.path()};
+    RecordingServer server;
+
+    Stage(const char* name, const std::vector<std::string>& flags)
+        : dir(name), server(dir.path(), flags) {}
+
+    bool ready() const { return screen.started() && server.started(); }
+    // As a player: the name is filled in, and Enter on the login screen connects.
+    bool enter_hideout() const {
+        return screen.xdotool({"search", "--sync", "--name", "^Harrowfen$", "windowfocus",
+                               "--sync", "key", "Return"});
+    }
+};
+
+}  // namespace
+
+TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
+    Stage stage("flow-quick-raid", {"--raid-seconds", "12", "--zombies", "8"});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--quick-raid", "--name", "Zoë K", "--server",
+                                    stage.server.url()});
+
+    ASSERT_TRUE(stage.server.wait_for_count("frame ReportPlayerState", 1));
+    EXPECT_TRUE(stage.screen.wait_until(raid_shown, stage.dir / "raid.png"))
+        << "the raid's world and its heads-up display";
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) { return pixels_of(shot, success_green) > 300; },
+        stage.dir / "summary.png"))
+        << "the Extracted title";
+
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(first_of(events, "open"), "open /ws?displayName=Zo%C3%AB%20K&protocolVersion=7");
+    EXPECT_EQ(count_of(events, "open"), 1u);
+    EXPECT_EQ(count_of(events, "frame JoinParty code=\"\""), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid map=Raid"), 1u);
+    EXPECT_EQ(count_of(events, "frame LoadedIntoRaid"), 1u);
+    EXPECT_GT(count_of(events, "frame ReportPlayerState"), 10u);
+    EXPECT_EQ(client.close().status, 0);
+}
+
+TEST(ServerFlows, AQuickPlaygroundStartsTheHostedPlaygroundWithItsReadOuts) {
+    Stage stage("flow-quick-playground", {});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen,
+                     {"--quick-playground", "--name", "Ann", "--server", stage.server.url()});
+
+    ASSERT_TRUE(stage.server.wait_for_count("frame LoadedIntoRaid", 1));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The status line, and the read-outs below it rather than over it.
+            return raid_shown(shot) && count_pixels(shot, 16, 12, 300, 44, readout_orange) == 0 &&
+                   count_pixels(shot, 16, 44, 300, 86, readout_orange) > 50;
+        },
+        stage.dir / "playground.png"));
+
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(first_of(events, "open"), "open /ws?displayName=Ann&protocolVersion=7");
+    EXPECT_EQ(count_of(events, "frame JoinParty code=\"\""), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid"), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid map=Playground"), 1u);
+    EXPECT_EQ(client.close().status, 0);
+}
+
+TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
+    Stage stage("flow-disconnecting",
+                {"--disconnect-after", "1", "--reason", "Closed for the night, come back soon."});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+
+    ASSERT_TRUE(stage.server.wait_for_count("end", 1));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The title in the middle (the Hideout's is at the left), and the reason in a line of
+            // light text wider than any label of the screen's own.
+            return pixels_of(shot, title_orange, 400, 880) > 300 &&
+                   pixels_of(shot, title_orange, 0, 400) == 0 &&
+                   count_pixels(shot, 440, 300, 560, 420, light) > 20 &&
+                   count_pixels(shot, 720, 300, 840, 420, light) > 20;
+        },
+        stage.dir / "disconnected.png"));
+    // A reconnection would have opened again by now: the link's first retry comes sooner.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
+    EXPECT_EQ(client.close().status, 0);
+}
+
+TEST(ServerFlows, GarbageFramesLeaveTheConnectionAndItsKeepAliveRunning) {
+    Stage stage("flow-garbage", {"--garbage"});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+
+    // The garbage follows the welcome at once; keep-alive pings come every few seconds.
+    EXPECT_TRUE(stage.server.wait_for_count("frame ping", 2));
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(count_of(events, "open"), 1u);
+    EXPECT_EQ(count_of(events, "end"), 0u);
+    EXPECT_EQ(client.close().status, 0);
+}
