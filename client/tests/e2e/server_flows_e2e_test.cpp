@@ -76,8 +76,20 @@ TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
                                     stage.server.url()});
 
     ASSERT_TRUE(stage.server.wait_for_count("frame ReportPlayerState", 1));
-    EXPECT_TRUE(stage.screen.wait_until(raid_shown, stage.dir / "raid.png"))
-        << "the raid's world and its heads-up display";
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The test server puts the teammate (light blue) and the zombies (pale green when
+            // not flagged) in front of the spawn point; the zombies stand above the hands, which
+            // hold that green too.
+            const auto teammate = [](int r, int g, int b) { return g > 165 && b > 195 && r < 140; };
+            const auto zombie = [](int r, int g, int b) {
+                return g > 175 && g >= r && g - r < 20 && b + 40 < g;
+            };
+            return raid_shown(shot) && count_pixels(shot, 0, 200, 1280, 720, teammate) > 500 &&
+                   count_pixels(shot, 0, 200, 1280, 500, zombie) > 500;
+        },
+        stage.dir / "raid.png"))
+        << "the raid's world, the others in it and the heads-up display";
     EXPECT_TRUE(stage.screen.wait_until(
         [](const Picture& shot) { return pixels_of(shot, success_green) > 300; },
         stage.dir / "summary.png"))
