@@ -67,8 +67,13 @@ hs::PlayerProfile profile_for(const std::string& name) {
     return p;
 }
 
-hs::PartyLobbyView party_for(const std::string& name, bool ready) {
-    return {"QK7X2M", player_id, {{player_id, name, ready}}, 4};
+// A party created (empty code) is led by the player alone; one joined by its code is led by a
+// made-up friend who is already there.
+hs::PartyLobbyView party_for(const std::string& name, const std::string& code) {
+    if (code.empty()) {
+        return {"QK7X2M", player_id, {{player_id, name, false}}, 4};
+    }
+    return {code, player_id + 1, {{player_id + 1, "Bo", true}, {player_id, name, false}}, 4};
 }
 
 const char* const client_message_names[] = {"MoveItemBetweenStashAndBackpack",
@@ -137,8 +142,8 @@ std::string describe(const Frame& frame) {
         text += fmt::format(" ready={}", ready->ready);
     } else if (const auto* start = std::get_if<hs::client_message::StartRaid>(&m)) {
         text += start->map == hs::MapKind::Playground ? " map=Playground" : " map=Raid";
-    } else if (const auto* move = std::get_if<hs::client_message::MoveItemBetweenStashAndBackpack>(
-                   &m)) {
+    } else if (const auto* move =
+                   std::get_if<hs::client_message::MoveItemBetweenStashAndBackpack>(&m)) {
         text += fmt::format(" from={} id={}",
                             move->from == hs::InventoryLocation::Stash ? "Stash" : "Backpack",
                             move->instance_id);
@@ -218,6 +223,7 @@ public:
     std::size_t record = 0;
     std::string name;
     hs::PlayerProfile profile;  // as the items moved in the hideout leave it
+    hs::PartyLobbyView party;
 
     void enqueue(std::vector<std::uint8_t> bytes, bool binary,
                  std::optional<std::uint32_t> sequence = {}) override {
@@ -339,10 +345,17 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
            const Script& script) {
     namespace cm = hs::client_message;
     namespace sm = hs::server_message;
-    if (std::holds_alternative<cm::JoinParty>(message)) {
-        peer->send(sm::PartyUpdated{party_for(peer->name, false)});
+    if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
+        peer->party = party_for(peer->name, join->code);
+        peer->send(sm::PartyUpdated{peer->party});
     } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
-        peer->send(sm::PartyUpdated{party_for(peer->name, ready->ready)});
+        if (peer->party.members.empty()) {
+            peer->party = party_for(peer->name, "");
+        }
+        for (auto& member : peer->party.members) {
+            member.ready = member.player_id == player_id ? ready->ready : member.ready;
+        }
+        peer->send(sm::PartyUpdated{peer->party});
     } else if (const auto* move = std::get_if<cm::MoveItemBetweenStashAndBackpack>(&message)) {
         const bool from_stash = move->from == hs::InventoryLocation::Stash;
         auto& from = from_stash ? peer->profile.stash : peer->profile.backpack;

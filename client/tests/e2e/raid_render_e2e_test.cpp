@@ -93,10 +93,10 @@ TEST(RaidRender, TeammatesZombiesAndTheDisplayOverTheMap) {
     ASSERT_EQ(shot.height, 720);
     // Teammate blue and zombie colours in the world view.
     EXPECT_GT(count_pixels(shot, 0, 200, 1280, 720,
-                    [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 10; }),
+                           [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 10; }),
               500u);
     EXPECT_GT(count_pixels(shot, 0, 200, 1280, 720,
-                    [](int r, int g, int b) { return r > g + 15 && g > b + 15 && r > 120; }),
+                           [](int r, int g, int b) { return r > g + 15 && g > b + 15 && r > 120; }),
               100u)
         << "flagged zombies";
     // The status line and the squad list in light text at the left.
@@ -105,7 +105,7 @@ TEST(RaidRender, TeammatesZombiesAndTheDisplayOverTheMap) {
     EXPECT_GT(count_pixels(shot, 16, 650, 500, 704, light), 100u);
     // The white centre dot.
     EXPECT_GT(count_pixels(shot, 638, 358, 642, 362,
-                    [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),
+                           [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),
               8u);
 }
 

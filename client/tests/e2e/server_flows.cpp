@@ -69,7 +69,9 @@ RecordingServer::RecordingServer(const fs::path& dir, const std::vector<std::str
     port_ = line.empty() ? 0 : std::stoi(line);
 }
 
-RecordingServer::~RecordingServer() { stop(process_); }
+RecordingServer::~RecordingServer() {
+    stop(process_);
+}
 
 std::string RecordingServer::url() const {
     return "ws://127.0.0.1:" + std::to_string(port_) + "/ws";
@@ -124,7 +126,9 @@ VirtualScreen::VirtualScreen(const fs::path& dir) : frame_file_(dir / "Xvfb_scre
     display_ = number.empty() ? "" : ":" + number;
 }
 
-VirtualScreen::~VirtualScreen() { stop(process_); }
+VirtualScreen::~VirtualScreen() {
+    stop(process_);
+}
 
 Picture VirtualScreen::grab() const {
     // The X server keeps the screen in the file as an X window dump: a header of big-endian
@@ -172,8 +176,7 @@ bool VirtualScreen::wait_until(const std::function<bool(const Picture&)>& shows,
             const auto save = [&](const fs::path& path) {
                 engine::render::save_image_file(path.string(),
                                                 static_cast<std::uint32_t>(shot.width),
-                                                static_cast<std::uint32_t>(shot.height),
-                                                shot.rgba);
+                                                static_cast<std::uint32_t>(shot.height), shot.rgba);
             };
             save(png);
             // A developer's copy that outlives a passing test, for looking at the screens.
@@ -195,11 +198,13 @@ ClientRun::ClientRun(const VirtualScreen& screen, const std::vector<std::string>
     std::vector<std::string> all = {"--movement-tuning",
                                     HARROWFEN_SOURCE_DIR "/client/movement.toml"};
     all.insert(all.end(), args.begin(), args.end());
-    process_ = start_process(HARROWFEN_BINARY, all, HARROWFEN_SOURCE_DIR,
-                             {screen.display_variable()});
+    process_ =
+        start_process(HARROWFEN_BINARY, all, HARROWFEN_SOURCE_DIR, {screen.display_variable()});
 }
 
-ClientRun::~ClientRun() { stop(process_); }
+ClientRun::~ClientRun() {
+    stop(process_);
+}
 
 ProcessResult ClientRun::close() {
     if (process_.pid > 0) {
