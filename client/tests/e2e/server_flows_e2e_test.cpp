@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,7 +153,7 @@ TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
         },
         stage.dir / "disconnected.png"));
     // A reconnection would have opened again by now: the link's first retry comes sooner.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
     EXPECT_EQ(client.close().status, 0);
 }
