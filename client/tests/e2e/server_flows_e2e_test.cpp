@@ -56,6 +56,13 @@ std::string first_of(const std::vector<std::string>& events, const std::string& 
     return it == events.end() ? "" : *it;
 }
 
+// Closes the window as a player would; the client must end normally.
+void expect_clean_end(ClientRun& client) {
+    const ProcessResult end = client.close();
+    const std::size_t tail = std::min<std::size_t>(end.err.size(), 4000);
+    EXPECT_EQ(end.status, 0) << end.err.substr(end.err.size() - tail);
+}
+
 // A server, a screen and a scratch directory for one run.
 struct Stage {
     ScratchDir dir;
@@ -108,7 +115,7 @@ TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
     EXPECT_EQ(count_of(events, "frame StartRaid map=Raid"), 1u);
     EXPECT_EQ(count_of(events, "frame LoadedIntoRaid"), 1u);
     EXPECT_GT(count_of(events, "frame ReportPlayerState"), 10u);
-    EXPECT_EQ(client.close().status, 0);
+    expect_clean_end(client);
 }
 
 TEST(ServerFlows, AQuickPlaygroundStartsTheHostedPlaygroundWithItsReadOuts) {
@@ -131,7 +138,7 @@ TEST(ServerFlows, AQuickPlaygroundStartsTheHostedPlaygroundWithItsReadOuts) {
     EXPECT_EQ(count_of(events, "frame JoinParty code=\"\""), 1u);
     EXPECT_EQ(count_of(events, "frame StartRaid"), 1u);
     EXPECT_EQ(count_of(events, "frame StartRaid map=Playground"), 1u);
-    EXPECT_EQ(client.close().status, 0);
+    expect_clean_end(client);
 }
 
 TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
@@ -155,7 +162,7 @@ TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
     // A reconnection would have opened again by now: the link's first retry comes sooner.
     std::this_thread::sleep_for(std::chrono::seconds(4));
     EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
-    EXPECT_EQ(client.close().status, 0);
+    expect_clean_end(client);
 }
 
 TEST(ServerFlows, GarbageFramesLeaveTheConnectionAndItsKeepAliveRunning) {
@@ -173,7 +180,7 @@ TEST(ServerFlows, GarbageFramesLeaveTheConnectionAndItsKeepAliveRunning) {
     const std::vector<std::string> events = stage.server.events();
     EXPECT_EQ(count_of(events, "open"), 1u);
     EXPECT_EQ(count_of(events, "end"), 0u);
-    EXPECT_EQ(client.close().status, 0);
+    expect_clean_end(client);
 }
 
 TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOwn) {
@@ -254,5 +261,5 @@ TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOw
                                                "JoinParty code=\"ZX81QP\"", "SetReady ready=true",
                                                "LeaveParty", "JoinParty code=\"\"",
                                                "StartRaid map=Raid", "LoadedIntoRaid"}));
-    EXPECT_EQ(client.close().status, 0);
+    expect_clean_end(client);
 }
