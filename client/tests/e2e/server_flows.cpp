@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,8 @@ RecordingServer::RecordingServer(const fs::path& dir, const std::vector<std::str
     args.insert(args.end(), flags.begin(), flags.end());
     process_ = start_process(HARROWFEN_FAKE_SERVER, args, dir.string());
     const std::string line = first_line(process_.out_fd);
-    port_ = line.empty() ? 0 : std::stoi(line);
+    // Anything but a port number (nothing, when the server failed to start) leaves it 0.
+    std::from_chars(line.data(), line.data() + line.size(), port_);
 }
 
 RecordingServer::~RecordingServer() {
