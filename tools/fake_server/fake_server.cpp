@@ -67,8 +67,13 @@ hs::PlayerProfile profile_for(const std::string& name) {
     return p;
 }
 
-hs::PartyLobbyView party_for(const std::string& name, bool ready) {
-    return {"QK7X2M", player_id, {{player_id, name, ready}}, 4};
+// A party created (empty code) is led by the player alone; one joined by its code is led by a
+// made-up friend who is already there.
+hs::PartyLobbyView party_for(const std::string& name, const std::string& code) {
+    if (code.empty()) {
+        return {"QK7X2M", player_id, {{player_id, name, false}}, 4};
+    }
+    return {code, player_id + 1, {{player_id + 1, "Bo", true}, {player_id, name, false}}, 4};
 }
 
 const char* const client_message_names[] = {"MoveItemBetweenStashAndBackpack",
@@ -99,7 +104,7 @@ hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::ui
     for (std::uint32_t i = 0; i < teammates; ++i) {
         const float fi = static_cast<float>(i);
         s.teammates.push_back({player_id + 1 + i,
-                               {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 96.0f},
+                               {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 91.0f},
                                0.0f,
                                0.0f,
                                {1.0f, 0.0f, 0.0f},
@@ -108,7 +113,7 @@ hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::ui
     for (std::uint32_t i = 0; i < zombies; ++i) {
         const float fi = static_cast<float>(i);
         s.zombies.push_back(
-            {100 + i, 80.0f + fi * 1.5f, 110.0f + phase, fi * 0.3f, i % 2 == 0, false});
+            {100 + i, 82.0f + fi * 1.5f, 88.0f - phase * 0.2f, fi * 0.3f, i % 2 == 0, false});
     }
     return s;
 }
@@ -137,6 +142,11 @@ std::string describe(const Frame& frame) {
         text += fmt::format(" ready={}", ready->ready);
     } else if (const auto* start = std::get_if<hs::client_message::StartRaid>(&m)) {
         text += start->map == hs::MapKind::Playground ? " map=Playground" : " map=Raid";
+    } else if (const auto* move =
+                   std::get_if<hs::client_message::MoveItemBetweenStashAndBackpack>(&m)) {
+        text += fmt::format(" from={} id={}",
+                            move->from == hs::InventoryLocation::Stash ? "Stash" : "Backpack",
+                            move->instance_id);
     }
     return text;
 }
@@ -212,6 +222,8 @@ public:
     Ws& ws() { return ws_; }
     std::size_t record = 0;
     std::string name;
+    hs::PlayerProfile profile;  // as the items moved in the hideout leave it
+    hs::PartyLobbyView party;
 
     void enqueue(std::vector<std::uint8_t> bytes, bool binary,
                  std::optional<std::uint32_t> sequence = {}) override {
@@ -312,17 +324,20 @@ asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script)
                                   : Clock::now() - start >= length) {
             break;
         }
-        peer->enqueue(hs::encode_server_message(hs::server_message::Snapshot{
-                          snapshot(sequence, script.zombies, script.teammates)}),
+        auto state = snapshot(sequence, script.zombies, script.teammates);
+        if (!script.snapshot_count) {
+            const std::chrono::duration<double> left = length - (Clock::now() - start);
+            state.time_remaining = static_cast<float>(std::max(left.count(), 0.0));
+        }
+        peer->enqueue(hs::encode_server_message(hs::server_message::Snapshot{std::move(state)}),
                       true, sequence);
         next += period;
         timer.expires_at(next);
         beast::error_code ec;
         co_await timer.async_wait(await_ec(ec));
     }
-    const auto profile = profile_for(peer->name);
-    peer->send(hs::server_message::RaidEnded{hs::RaidOutcome::Extracted, 3, profile});
-    peer->send(hs::server_message::ProfileUpdated{profile});
+    peer->send(hs::server_message::RaidEnded{hs::RaidOutcome::Extracted, 3, peer->profile});
+    peer->send(hs::server_message::ProfileUpdated{peer->profile});
 }
 
 template <class Ws>
@@ -330,10 +345,28 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
            const Script& script) {
     namespace cm = hs::client_message;
     namespace sm = hs::server_message;
-    if (std::holds_alternative<cm::JoinParty>(message)) {
-        peer->send(sm::PartyUpdated{party_for(peer->name, false)});
+    if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
+        peer->party = party_for(peer->name, join->code);
+        peer->send(sm::PartyUpdated{peer->party});
     } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
-        peer->send(sm::PartyUpdated{party_for(peer->name, ready->ready)});
+        if (peer->party.members.empty()) {
+            peer->party = party_for(peer->name, "");
+        }
+        for (auto& member : peer->party.members) {
+            member.ready = member.player_id == player_id ? ready->ready : member.ready;
+        }
+        peer->send(sm::PartyUpdated{peer->party});
+    } else if (const auto* move = std::get_if<cm::MoveItemBetweenStashAndBackpack>(&message)) {
+        const bool from_stash = move->from == hs::InventoryLocation::Stash;
+        auto& from = from_stash ? peer->profile.stash : peer->profile.backpack;
+        auto& to = from_stash ? peer->profile.backpack : peer->profile.stash;
+        // Only the items this server handed out are moved: their ids are in the catalog.
+        if (auto item = from.take_instance(move->instance_id)) {
+            if (to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
+                from.items.push_back(*item);  // no room: it stays where it was
+            }
+            peer->send(sm::ProfileUpdated{peer->profile});
+        }
     } else if (std::holds_alternative<cm::LeaveParty>(message)) {
         peer->send(sm::PartyLeft{"You left the party."});
     } else if (const auto* start = std::get_if<cm::StartRaid>(&message)) {
@@ -345,7 +378,7 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
                                   std::move(layout),
                                   {spawn.x, 0.85f, spawn.z},
                                   0.0f,
-                                  profile_for(peer->name).backpack,
+                                  peer->profile.backpack,
                                   0.0f,
                                   0.0f});
         asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script), asio::detached);
@@ -379,6 +412,7 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     }
     const std::string target(request.target().data(), request.target().size());
     peer->name = display_name_of(target);
+    peer->profile = profile_for(peer->name);
     peer->record = server->open_record(target, std::move(headers));
     server->peers.push_back(peer);
     const auto& script = server->script;
@@ -399,7 +433,7 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     ws.read_message_max(16 * 1024 * 1024);
     ws.auto_fragment(false);
     if (script.play) {
-        peer->send(hs::server_message::Welcome{player_id, profile_for(peer->name)});
+        peer->send(hs::server_message::Welcome{player_id, peer->profile});
         if (script.garbage) {
             peer->enqueue({0xFF, 0xFF, 0xFF, 0xFF}, true);
             peer->enqueue({}, true);

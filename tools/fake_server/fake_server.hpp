@@ -31,7 +31,8 @@ struct Script {
     bool stall_handshake = false;
     // Silent: complete the handshake, then send nothing and read nothing (pings go unanswered).
     bool silent = false;
-    // Answer the client: Welcome on opening, the party requests, the raid start.
+    // Answer the client: Welcome on opening, item moves, the party requests (a party joined by
+    // its code is led by a made-up friend), the raid start.
     bool play = true;
 
     double raid_seconds = 30;     // from RaidJoined to RaidEnded

@@ -17,7 +17,8 @@
 namespace harrowfen_e2e {
 
 BackgroundProcess start_process(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& working_directory) {
+                                const std::string& working_directory,
+                                const std::vector<std::string>& environment) {
     BackgroundProcess process;
     int out_pipe[2];
     int err_pipe[2];
@@ -32,6 +33,9 @@ BackgroundProcess start_process(const std::string& program, const std::vector<st
         close(err_pipe[0]);
         if (chdir(working_directory.c_str()) != 0) {
             _exit(127);
+        }
+        for (const std::string& variable : environment) {
+            putenv(const_cast<char*>(variable.c_str()));
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -133,6 +137,18 @@ std::size_t Picture::differences(const Picture& other, int x0, int y0, int x1, i
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+std::size_t count_pixels(const Picture& shot, int x0, int y0, int x1, int y1,
+                         const std::function<bool(int r, int g, int b)>& test) {
+    std::size_t n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            n += test(p[0], p[1], p[2]) ? 1 : 0;
         }
     }
     return n;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ struct BackgroundProcess {
     int out_fd = -1;
     int err_fd = -1;
 };
+// `environment` holds "NAME=value" texts set for the program on top of this process's own.
 BackgroundProcess start_process(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& working_directory);
+                                const std::string& working_directory,
+                                const std::vector<std::string>& environment = {});
 ProcessResult wait_process(BackgroundProcess& process, double timeout_seconds);
 
 // A colour as 8-bit sRGB bytes.
@@ -48,6 +51,7 @@ struct Picture {
     int height = 0;
     std::vector<unsigned char> rgba;
 
+    Picture() = default;
     explicit Picture(const std::filesystem::path& path);
     // The pixel's red, green, blue and alpha bytes.
     const unsigned char* at(int x, int y) const;
@@ -56,5 +60,9 @@ struct Picture {
     // Pixels of the rectangle [x0, x1) x [y0, y1) whose colour differs between two pictures.
     std::size_t differences(const Picture& other, int x0, int y0, int x1, int y1) const;
 };
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) whose red, green and blue bytes pass `test`.
+std::size_t count_pixels(const Picture& shot, int x0, int y0, int x1, int y1,
+                         const std::function<bool(int r, int g, int b)>& test);
 
 }  // namespace harrowfen_e2e

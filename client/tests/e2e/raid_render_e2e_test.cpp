@@ -49,19 +49,6 @@ hs::RaidSnapshot crowd() {
     return s;
 }
 
-// Pixels of a colour family in a rectangle.
-template <class Test>
-std::size_t count(const Picture& shot, int x0, int y0, int x1, int y1, Test test) {
-    std::size_t n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const unsigned char* p = shot.at(x, y);
-            n += test(p[0], p[1], p[2]) ? 1 : 0;
-        }
-    }
-    return n;
-}
-
 // Runs the client in a window on `raid` with `snapshot` already held and returns its
 // screenshot after 1.5 s.
 Picture render_raid(const ScratchDir& dir, harrowfen_client::session::ActiveRaid raid,
@@ -105,20 +92,20 @@ TEST(RaidRender, TeammatesZombiesAndTheDisplayOverTheMap) {
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 720);
     // Teammate blue and zombie colours in the world view.
-    EXPECT_GT(count(shot, 0, 200, 1280, 720,
-                    [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 10; }),
+    EXPECT_GT(count_pixels(shot, 0, 200, 1280, 720,
+                           [](int r, int g, int b) { return b > 150 && b > r + 60 && b > g + 10; }),
               500u);
-    EXPECT_GT(count(shot, 0, 200, 1280, 720,
-                    [](int r, int g, int b) { return r > g + 15 && g > b + 15 && r > 120; }),
+    EXPECT_GT(count_pixels(shot, 0, 200, 1280, 720,
+                           [](int r, int g, int b) { return r > g + 15 && g > b + 15 && r > 120; }),
               100u)
         << "flagged zombies";
     // The status line and the squad list in light text at the left.
     const auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 190; };
-    EXPECT_GT(count(shot, 16, 12, 400, 40, light), 100u);
-    EXPECT_GT(count(shot, 16, 650, 500, 704, light), 100u);
+    EXPECT_GT(count_pixels(shot, 16, 12, 400, 40, light), 100u);
+    EXPECT_GT(count_pixels(shot, 16, 650, 500, 704, light), 100u);
     // The white centre dot.
-    EXPECT_GT(count(shot, 638, 358, 642, 362,
-                    [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),
+    EXPECT_GT(count_pixels(shot, 638, 358, 642, 362,
+                           [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }),
               8u);
 }
 
@@ -132,7 +119,7 @@ TEST(RaidRender, AHostedPlaygroundShowsItsReadOutsBelowTheStatusLine) {
     ASSERT_EQ(shot.width, 1280);
     const auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 190; };
     const auto orange = [](int r, int g, int b) { return r > 180 && g > 90 && g < 160 && b < 90; };
-    EXPECT_GT(count(shot, 16, 12, 400, 40, light), 100u) << "the status line";
-    EXPECT_EQ(count(shot, 16, 12, 300, 44, orange), 0u) << "no speed read-out over it";
-    EXPECT_GT(count(shot, 16, 44, 300, 86, orange), 50u) << "the speed read-out below it";
+    EXPECT_GT(count_pixels(shot, 16, 12, 400, 40, light), 100u) << "the status line";
+    EXPECT_EQ(count_pixels(shot, 16, 12, 300, 44, orange), 0u) << "no speed read-out over it";
+    EXPECT_GT(count_pixels(shot, 16, 44, 300, 86, orange), 50u) << "the speed read-out below it";
 }

@@ -1,0 +1,265 @@
+// The whole client against the standalone scripted test server, on a private X screen: what the
+// client sent is read from the server's record file, what the player sees from the screen, both
+// polled until they show what is waited for. Every picture waited for is saved in the test's
+// scratch directory, which stays after a failure, and in $HARROWFEN_E2E_PICTURES when it is set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_flows.hpp"
+
+using namespace harrowfen_e2e;
+
+namespace {
+
+const Rgb menu_background = srgb_bytes(0.09f, 0.10f, 0.10f);
+const Rgb title_orange = srgb_bytes(0.85f, 0.50f, 0.17f);
+const Rgb success_green = srgb_bytes(0.50f, 0.84f, 0.50f);
+const Rgb item_button = srgb_bytes(0.24f, 0.27f, 0.27f);
+
+bool light(int r, int g, int b) {
+    return r > 200 && g > 200 && b > 190;
+}
+bool readout_orange(int r, int g, int b) {
+    return r > 180 && g > 90 && g < 160 && b < 90;
+}
+
+// Pixels of colour c in the rectangle [x0, x1) x [y0, y1).
+std::size_t pixels_of(const Picture& shot, Rgb c, int x0 = 0, int y0 = 0, int x1 = 1280,
+                      int y1 = 720) {
+    return count_pixels(shot, x0, y0, x1, y1, [&](int r, int g, int b) {
+        return std::abs(r - c.r) <= 2 && std::abs(g - c.g) <= 2 && std::abs(b - c.b) <= 2;
+    });
+}
+
+// The raid's world below the heads-up display's top line: drawn, not the menus' background.
+bool world_drawn(const Picture& shot) {
+    return count_pixels(shot, 0, 200, 1280, 720, [](int r, int g, int b) {
+               return std::abs(r - menu_background.r) + std::abs(g - menu_background.g) +
+                          std::abs(b - menu_background.b) >
+                      6;
+           }) > 1280 * 520 * 3 / 4;
+}
+
+bool raid_shown(const Picture& shot) {
+    return world_drawn(shot) && count_pixels(shot, 16, 12, 400, 40, light) > 100;
+}
+
+// The first event that starts with `prefix`, or "" when there is none.
+std::string first_of(const std::vector<std::string>& events, const std::string& prefix) {
+    const auto it = std::find_if(events.begin(), events.end(),
+                                 [&](const std::string& e) { return e.starts_with(prefix); });
+    return it == events.end() ? "" : *it;
+}
+
+// Closes the window as a player would; the client must end normally.
+void expect_clean_end(ClientRun& client) {
+    const ProcessResult end = client.close();
+    const std::size_t tail = std::min<std::size_t>(end.err.size(), 4000);
+    EXPECT_EQ(end.status, 0) << end.err.substr(end.err.size() - tail);
+}
+
+// A server, a screen and a scratch directory for one run.
+struct Stage {
+    ScratchDir dir;
+    VirtualScreen screen{dir.path()};
+    RecordingServer server;
+
+    Stage(const char* name, const std::vector<std::string>& flags)
+        : dir(name), server(dir.path(), flags) {}
+
+    bool ready() const { return screen.started() && server.started(); }
+    // As a player: the name is filled in, and Enter on the login screen connects.
+    bool enter_hideout() const {
+        return screen.xdotool({"search", "--sync", "--name", "^Harrowfen$", "windowfocus", "--sync",
+                               "key", "Return"});
+    }
+};
+
+}  // namespace
+
+TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
+    Stage stage("flow-quick-raid", {"--raid-seconds", "12", "--zombies", "8"});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen,
+                     {"--quick-raid", "--name", "Zoë K", "--server", stage.server.url()});
+
+    ASSERT_TRUE(stage.server.wait_for_count("frame ReportPlayerState", 1));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The test server puts the teammate (light blue) and the zombies (pale green when
+            // not flagged) in front of the spawn point; the zombies stand above the hands, which
+            // hold that green too.
+            const auto teammate = [](int r, int g, int b) { return g > 165 && b > 195 && r < 140; };
+            const auto zombie = [](int r, int g, int b) {
+                return g > 175 && g >= r && g - r < 20 && b + 40 < g;
+            };
+            return raid_shown(shot) && count_pixels(shot, 0, 200, 1280, 720, teammate) > 500 &&
+                   count_pixels(shot, 0, 200, 1280, 500, zombie) > 500;
+        },
+        stage.dir / "raid.png"))
+        << "the raid's world, the others in it and the heads-up display";
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) { return pixels_of(shot, success_green) > 300; },
+        stage.dir / "summary.png"))
+        << "the Extracted title";
+
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(first_of(events, "open"), "open /ws?displayName=Zo%C3%AB%20K&protocolVersion=7");
+    EXPECT_EQ(count_of(events, "open"), 1u);
+    EXPECT_EQ(count_of(events, "frame JoinParty code=\"\""), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid map=Raid"), 1u);
+    EXPECT_EQ(count_of(events, "frame LoadedIntoRaid"), 1u);
+    EXPECT_GT(count_of(events, "frame ReportPlayerState"), 10u);
+    expect_clean_end(client);
+}
+
+TEST(ServerFlows, AQuickPlaygroundStartsTheHostedPlaygroundWithItsReadOuts) {
+    Stage stage("flow-quick-playground", {});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen,
+                     {"--quick-playground", "--name", "Ann", "--server", stage.server.url()});
+
+    ASSERT_TRUE(stage.server.wait_for_count("frame LoadedIntoRaid", 1));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The status line, and the read-outs below it rather than over it.
+            return raid_shown(shot) && count_pixels(shot, 16, 12, 300, 44, readout_orange) == 0 &&
+                   count_pixels(shot, 16, 44, 300, 86, readout_orange) > 50;
+        },
+        stage.dir / "playground.png"));
+
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(first_of(events, "open"), "open /ws?displayName=Ann&protocolVersion=7");
+    EXPECT_EQ(count_of(events, "frame JoinParty code=\"\""), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid"), 1u);
+    EXPECT_EQ(count_of(events, "frame StartRaid map=Playground"), 1u);
+    expect_clean_end(client);
+}
+
+TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
+    Stage stage("flow-disconnecting",
+                {"--disconnect-after", "1", "--reason", "Closed for the night, come back soon."});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+
+    ASSERT_TRUE(stage.server.wait_for_count("end", 1));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) {
+            // The title in the middle (the Hideout's is at the left), and the reason in a line of
+            // light text wider than any label of the screen's own.
+            return pixels_of(shot, title_orange, 400, 0, 880) > 300 &&
+                   pixels_of(shot, title_orange, 0, 0, 400) == 0 &&
+                   count_pixels(shot, 440, 300, 560, 420, light) > 20 &&
+                   count_pixels(shot, 720, 300, 840, 420, light) > 20;
+        },
+        stage.dir / "disconnected.png"));
+    // A reconnection would have opened again by now: the link's first retry comes sooner.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
+    expect_clean_end(client);
+}
+
+TEST(ServerFlows, GarbageFramesLeaveTheConnectionAndItsKeepAliveRunning) {
+    Stage stage("flow-garbage", {"--garbage"});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+
+    // The garbage follows the welcome at once; keep-alive pings come every few seconds.
+    EXPECT_TRUE(stage.server.wait_for_count("frame ping", 2));
+    EXPECT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) { return pixels_of(shot, title_orange, 0, 0, 200, 100) > 300; },
+        stage.dir / "hideout.png"))
+        << "the Hideout, from the welcome among the garbage";
+    const std::vector<std::string> events = stage.server.events();
+    EXPECT_EQ(count_of(events, "open"), 1u);
+    EXPECT_EQ(count_of(events, "end"), 0u);
+    expect_clean_end(client);
+}
+
+TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOwn) {
+    Stage stage("flow-hideout", {});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+    const auto click = [&](int x, int y) {
+        return stage.screen.xdotool(
+            {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    };
+    // The success green of "Leader" and "Ready" in the party card, from row y0 to row y1.
+    const auto greens = [](const Picture& shot, int y0 = 0, int y1 = 720) {
+        return pixels_of(shot, success_green, 500, y0, 1280, y1);
+    };
+    // Each click waits for the button to be drawn: a button's edge, clear of its label and of
+    // the hover colour.
+    const auto button_at = [](const Picture& shot, int x, int y) {
+        return shot.is(x, y, item_button);
+    };
+
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& shot) {
+            return pixels_of(shot, title_orange, 0, 0, 200, 100) > 300 && button_at(shot, 45, 210);
+        },
+        stage.dir / "hideout.png"));
+    ASSERT_TRUE(click(135, 210)) << "the pistol, first in the stash";
+    ASSERT_TRUE(
+        stage.server.wait_for_count("frame MoveItemBetweenStashAndBackpack from=Stash id=1", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [](const Picture& shot) { return pixels_of(shot, item_button, 262, 180, 498, 240) > 1000; },
+        stage.dir / "hideout-moved.png"))
+        << "the pistol's button in the backpack";
+
+    ASSERT_TRUE(click(660, 261)) << "the party code";
+    ASSERT_TRUE(stage.screen.xdotool({"type", "ZX81QP"}));
+    ASSERT_TRUE(click(746, 309)) << "Join Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"ZX81QP\"", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            // The friend's row says Leader, the player's row is not ready yet.
+            return greens(s, 180, 206) > 50 && greens(s, 218, 245) == 0 && button_at(s, 540, 273);
+        },
+        stage.dir / "hideout-joined.png"));
+
+    ASSERT_TRUE(click(668, 273)) << "Ready";
+    ASSERT_TRUE(stage.server.wait_for_count("frame SetReady ready=true", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) { return greens(s, 218, 245) > 50 && button_at(s, 540, 320); },
+        stage.dir / "hideout-ready.png"))
+        << "the player's own row says Ready in green";
+
+    ASSERT_TRUE(click(668, 320)) << "Leave Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame LeaveParty", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) { return greens(s) == 0 && button_at(s, 540, 212); },
+        stage.dir / "hideout-left.png"));
+
+    ASSERT_TRUE(click(746, 212)) << "Create Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"\"", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) { return greens(s) > 50 && button_at(s, 540, 235); },
+        stage.dir / "hideout-created.png"));
+
+    ASSERT_TRUE(click(672, 235)) << "Start Raid";
+    ASSERT_TRUE(stage.server.wait_for_count("frame LoadedIntoRaid", 1));
+    EXPECT_TRUE(stage.screen.wait_until(raid_shown, stage.dir / "hideout-raid.png"));
+
+    // What the player asked for, in order, keep-alive and the body's reports aside.
+    std::vector<std::string> asked;
+    for (const std::string& e : stage.server.events()) {
+        if (e.starts_with("frame ") && e != "frame ping" && e != "frame pong" &&
+            !e.starts_with("frame ReportPlayerState")) {
+            asked.push_back(e.substr(6));
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"MoveItemBetweenStashAndBackpack from=Stash id=1",
+                                               "JoinParty code=\"ZX81QP\"", "SetReady ready=true",
+                                               "LeaveParty", "JoinParty code=\"\"",
+                                               "StartRaid map=Raid", "LoadedIntoRaid"}));
+    expect_clean_end(client);
+}
