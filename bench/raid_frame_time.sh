@@ -17,7 +17,7 @@ build=${1:-$root/build/test}
 seconds=${2:-12}
 rounds=${3:-3}
 zombies=${4:-200}
-server_bin=${FAKE_SERVER:-$build/tools/fake_server/fake_server}
+server_bin=${FAKE_SERVER:-$build/tools/fake_server/harrowfen_fake_server}
 client=$build/client/harrowfen
 
 work=$(mktemp -d)
@@ -32,7 +32,7 @@ cd "$root"
 [ -x "$client" ] || { echo "no client at $client" >&2; exit 1; }
 raid_command=()
 if [ -x "$server_bin" ]; then
-  "$server_bin" --port 0 --zombies "$zombies" >"$work/server.out" 2>"$work/server.err" &
+  "$server_bin" --port 0 --zombies "$zombies" --raid-seconds 3600 >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   port=""
   for _ in $(seq 100); do
