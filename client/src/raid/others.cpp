@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/log/log.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/color.hpp"
@@ -225,20 +227,9 @@ void smooth_others(engine::app::SystemContext& ctx) {
     for (auto [e, smoothed, transform] : ctx.world.view<Smoothed, Transform>()) {
         transform.translation += (smoothed.target_position - transform.translation) * t;
 
-        glm::quat target = yaw_rotation(smoothed.target_yaw);
-        float dot = glm::dot(transform.rotation, target);
-        if (dot < 0.0f) {
-            target = -target;
-            dot = -dot;
-        }
-        if (dot > 0.9999999f) {
-            transform.rotation = glm::normalize(transform.rotation * (1.0f - t) + target * t);
-        } else {
-            const float angle = std::acos(std::min(dot, 1.0f));
-            const float s = std::sin(angle);
-            transform.rotation = transform.rotation * (std::sin((1.0f - t) * angle) / s) +
-                                 target * (std::sin(t * angle) / s);
-        }
+        // Along the shorter arc, so a body never spins the long way round.
+        transform.rotation =
+            glm::normalize(glm::slerp(transform.rotation, yaw_rotation(smoothed.target_yaw), t));
 
         transform.scale = {
             1.0f, transform.scale.y + (smoothed.target_height_scale - transform.scale.y) * t, 1.0f};
