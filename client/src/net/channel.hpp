@@ -64,15 +64,6 @@ public:
         return true;
     }
 
-    // True while the receiving end exists.
-    [[nodiscard]] bool receiver_open() const {
-        if (!state_) {
-            return false;
-        }
-        std::lock_guard lock(state_->mutex);
-        return state_->receiver_open;
-    }
-
 private:
     void close() {
         if (!state_) {
@@ -122,21 +113,6 @@ public:
         T value = std::move(state_->items.front());
         state_->items.pop_front();
         return value;
-    }
-
-    // Calls `f` on the oldest queued value without taking it off the queue (so a value leaves
-    // only once it has been acted on). False when the queue is empty.
-    template <class F>
-    bool peek(F&& f) const {
-        if (!state_) {
-            return false;
-        }
-        std::lock_guard lock(state_->mutex);
-        if (state_->items.empty()) {
-            return false;
-        }
-        std::forward<F>(f)(state_->items.front());
-        return true;
     }
 
     // True when a value is waiting or nothing more can ever arrive (an awaiting task then
