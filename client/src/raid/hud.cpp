@@ -24,29 +24,22 @@ const Color wait_colour = Color::srgb(0.85f, 0.50f, 0.17f);
 const Color extracting_colour = Color::srgb(0.50f, 0.84f, 0.50f);
 const Color hint_colour = Color::srgb(0.60f, 0.64f, 0.60f);
 
-// Truncation toward zero into [0, 2^32 - 1]; NaN gives 0.
-std::uint32_t saturate_u32(float value) {
-    if (!(value > 0.0f)) {
-        return 0;
-    }
-    if (value >= 4294967296.0f) {
-        return std::numeric_limits<std::uint32_t>::max();
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-// Truncation into the i64 range; NaN gives 0.
-std::int64_t saturate_i64(float value) {
+// Truncation toward zero into Int's range; NaN gives 0. The float of the largest Int rounds up
+// to the first value past it, so `>=` there is exactly "does not fit".
+template <class Int>
+Int saturate(float value) {
+    constexpr Int lowest = std::numeric_limits<Int>::min();
+    constexpr Int highest = std::numeric_limits<Int>::max();
     if (std::isnan(value)) {
         return 0;
     }
-    if (value >= 9223372036854775808.0f) {
-        return std::numeric_limits<std::int64_t>::max();
+    if (value >= static_cast<float>(highest)) {
+        return highest;
     }
-    if (value < -9223372036854775808.0f) {
-        return std::numeric_limits<std::int64_t>::min();
+    if (value <= static_cast<float>(lowest)) {
+        return lowest;
     }
-    return static_cast<std::int64_t>(value);
+    return static_cast<Int>(value);
 }
 
 struct Shown {
@@ -57,7 +50,7 @@ struct Shown {
 Shown prompt_of(const harrowfen_shared::RaidSnapshot& snapshot, bool captured) {
     if (snapshot.squad_wait_seconds) {
         return {fmt::format("Waiting for your squad to load in... {}",
-                            saturate_i64(std::ceil(*snapshot.squad_wait_seconds))),
+                            saturate<std::int64_t>(std::ceil(*snapshot.squad_wait_seconds))),
                 wait_colour};
     }
     if (snapshot.extraction_seconds) {
@@ -73,12 +66,12 @@ Shown prompt_of(const harrowfen_shared::RaidSnapshot& snapshot, bool captured) {
 }  // namespace
 
 std::string format_minutes_seconds(float seconds) {
-    const std::uint32_t s = saturate_u32(seconds);
+    const std::uint32_t s = saturate<std::uint32_t>(seconds);
     return fmt::format("{}:{:02}", s / 60, s % 60);
 }
 
 std::uint32_t health_number(float health) {
-    return saturate_u32(std::ceil(health));
+    return saturate<std::uint32_t>(std::ceil(health));
 }
 
 std::string format_other_player_row(const harrowfen_shared::TeammateStatus& teammate) {
