@@ -1,7 +1,5 @@
 #include "raid/raid.hpp"
 
-#include <vector>
-
 #include "movement/cursor.hpp"
 #include "raid/hud.hpp"
 #include "raid/others.hpp"
@@ -20,11 +18,8 @@ const char* raid_set_name(RaidSet set) {
 }
 
 void despawn_raid_entities(engine::app::SystemContext& ctx) {
-    std::vector<engine::ecs::Entity> roots;
+    // Queued, so the view is not disturbed while it is walked.
     for (auto [e, marker] : ctx.world.view<RaidEntity>()) {
-        roots.push_back(e);
-    }
-    for (const auto e : roots) {
         ctx.commands.entity(e).despawn();
     }
 }
