@@ -36,20 +36,26 @@ bool interactive(const ecs::World& w, ecs::Entity e) {
     return w.has<Button>(e) || w.has<TextInput>(e) || w.has<TabIndex>(e);
 }
 
-// The topmost button, text input or focusable node under the pointer.
-std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer) {
+// The topmost node under the pointer for which `wanted` holds.
+template <class Wanted>
+std::optional<ecs::Entity> topmost_under(ecs::World& w, std::optional<glm::vec2> pointer,
+                                         Wanted wanted) {
     const auto* stack = w.resource<UiStack>();
     if (!pointer || stack == nullptr) {
         return std::nullopt;
     }
     for (auto it = stack->entities.rbegin(); it != stack->entities.rend(); ++it) {
         const ComputedNode* node = w.get<ComputedNode>(*it);
-        if (node != nullptr && w.alive(*it) && interactive(w, *it) &&
-            detail::hits(*node, *pointer)) {
+        if (node != nullptr && w.alive(*it) && wanted(*it) && detail::hits(*node, *pointer)) {
             return *it;
         }
     }
     return std::nullopt;
+}
+
+// The topmost button, text input or focusable node under the pointer.
+std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer) {
+    return topmost_under(w, pointer, [&w](ecs::Entity e) { return interactive(w, e); });
 }
 
 // The focused entity, when it is still alive and was displayed at the last layout. A hidden
@@ -178,21 +184,12 @@ void update_pointer(app::SystemContext& ctx) {
 void scroll_on_wheel(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto* wheel = w.resource<window::MouseWheel>();
-    const auto* stack = w.resource<UiStack>();
-    const auto pointer = pointer_position(w);
-    if (wheel == nullptr || stack == nullptr || !pointer || wheel->delta.y == 0.0f ||
-        !std::isfinite(wheel->delta.y)) {
+    if (wheel == nullptr || wheel->delta.y == 0.0f || !std::isfinite(wheel->delta.y)) {
         return;
     }
     // The topmost node under the pointer, then its nearest scrolling ancestor (or itself).
-    std::optional<ecs::Entity> at;
-    for (auto it = stack->entities.rbegin(); it != stack->entities.rend() && !at; ++it) {
-        const ComputedNode* node = w.get<ComputedNode>(*it);
-        if (node != nullptr && w.alive(*it) && detail::hits(*node, *pointer)) {
-            at = *it;
-        }
-    }
-    for (; at; at = w.parent_of(*at)) {
+    for (auto at = topmost_under(w, pointer_position(w), [](ecs::Entity) { return true; }); at;
+         at = w.parent_of(*at)) {
         const Node* node = w.get<Node>(*at);
         if (node == nullptr) {
             return;
