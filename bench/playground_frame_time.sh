@@ -1,30 +1,125 @@
 #!/usr/bin/env bash
-# Frame time of the offline playground at 1280x720 under Xvfb with Mesa's software renderer:
-# runs the client with --log-fps for a while and prints the median and the worst of the logged
-# 120-frame average frame times. Usage: bench/playground_frame_time.sh [build dir] [seconds]
+# Frame time of the offline playground under Xvfb with Mesa's software renderer, at a chosen
+# window size: runs the client with --log-fps, resizes its window, and prints the median and
+# the worst of the logged 120-frame average frame times once 120 frames have been drawn at
+# that size.
+#
+# Given a second build, the two are run interleaved (A B A B ...) and the ratio of their
+# medians is printed: this machine's speed drifts several-fold within an hour, so only a
+# comparison made in one sitting says anything about a change. Every run prints the load
+# average beside its figures and warns when the machine is busy, because the rasteriser's
+# threads then compete with everything else and the figures say nothing about the renderer.
+#
+# Usage: bench/playground_frame_time.sh [-s WIDTHxHEIGHT] [-t SECONDS] [-r ROUNDS]
+#                                       [BUILD [BASELINE_BUILD]]
+#   -s  window size (default 1280x720)
+#   -t  seconds per run (default 12, at least 8)
+#   -r  rounds when comparing two builds (default 3)
+#   BUILD defaults to build/test; with BASELINE_BUILD the ratio BUILD / BASELINE is printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/test}
-seconds=${2:-12}
-log=$(mktemp)
-# The screenshot only ends the run on schedule; nobody looks at it.
-shot=$(mktemp -u).png
-trap 'rm -f "$log" "$shot"' EXIT
+size=1280x720
+seconds=12
+rounds=3
+while getopts "s:t:r:" option; do
+  case $option in
+    s) size=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    *) sed -n '/^# Usage/,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "size must be WIDTHxHEIGHT, not $size" >&2; exit 2; }
+width=${BASH_REMATCH[1]}
+height=${BASH_REMATCH[2]}
+[[ $seconds =~ ^[0-9]+$ ]] && [ "$seconds" -ge 8 ] || { echo "seconds must be a whole number >= 8" >&2; exit 2; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "rounds must be a whole number >= 1" >&2; exit 2; }
+builds=("${1:-$root/build/test}")
+[ $# -ge 2 ] && builds+=("$2")
+for b in "${builds[@]}"; do
+  [ -x "$b/client/harrowfen" ] || { echo "no client at $b/client/harrowfen" >&2; exit 1; }
+done
+command -v xdotool >/dev/null || { echo "xdotool is needed to resize the window" >&2; exit 1; }
+
+cores=$(nproc)
+work=$(mktemp -d)
+trap '[ -n "${KEEP_SHOT:-}" ] && cp "$work/shot.png" "$KEEP_SHOT"; rm -rf "$work"' EXIT
 cd "$root"
-status=0
-LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" \
-  "$build/client/harrowfen" --playground --log-fps \
-  --screenshot "$shot" --screenshot-after "$seconds" >"$log" 2>&1 || status=$?
-if [ "$status" != 0 ]; then
-  echo "the client ended with exit status $status; its last output:" >&2
-  tail -n 20 "$log" >&2
-  exit "$status"
+
+load() { cut -d ' ' -f 1 /proc/loadavg; }
+
+# One run inside its own X screen: sizes the window, then waits for the client's timed
+# screenshot to end it. Prints "median worst" of the 120-frame averages taken at that size.
+run_once() {
+  local client=$1 log=$2
+  "$client" --playground --log-fps --screenshot "$work/shot.png" \
+    --screenshot-after "$seconds" >"$log" 2>&1 &
+  local pid=$!
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+  if [ -z "$window" ]; then
+    kill "$pid" 2>/dev/null || true
+    echo "the client showed no window" >>"$log"
+    return 1
+  fi
+  xdotool windowsize --sync "$window" "$width" "$height" 2>/dev/null ||
+    xdotool windowsize "$window" "$width" "$height"
+  # Samples count from 120 frames after the first one logged at the new size.
+  grep -c 'frame_count' "$log" >"$work/lines_at_resize" || true
+  wait "$pid"
+}
+
+# Runs one build once; prints its median and worst, and the load average before and after.
+measure() {
+  local build=$1 name=$2
+  local log=$work/$name.log
+  local before after status=0
+  before=$(load)
+  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+    bash -c "$(declare -f run_once); work='$work' seconds='$seconds' width='$width' height='$height' run_once '$build/client/harrowfen' '$log'" \
+    || status=$?
+  after=$(load)
+  if [ "$status" != 0 ]; then
+    echo "$name: the client ended with exit status $status; its last output:" >&2
+    tail -n 20 "$log" >&2
+    exit "$status"
+  fi
+  local skip
+  skip=$(cat "$work/lines_at_resize" 2>/dev/null || echo 0)
+  local figures
+  local figures
+  figures=$(grep -o 'avg [0-9.]* ms)  frame_count [0-9]*' "$log" | awk -v skip="$skip" '
+    { line++; ms[line] = $2; frames[line] = $5 }
+    END { first = frames[skip + 1] + 120; for (i = skip + 1; i <= line; i++) if (frames[i] >= first) print ms[i] }' |
+    sort -n | awk '{ v[NR] = $1 } END { if (NR > 0) printf "%s %s %d\n", v[int((NR + 1) / 2)], v[NR], NR }')
+  [ -n "$figures" ] || { echo "$name: too few frames logged at ${size}; try more seconds (-t)" >&2; exit 1; }
+  local busy=""
+  if awk -v a="$before" -v b="$after" -v c="$cores" 'BEGIN { exit !(a > c / 2 || b > c / 2) }'; then
+    busy="  WARNING: the machine is busy (load above half of $cores cores); these figures say little"
+  fi
+  read -r median worst samples <<<"$figures"
+  printf '%s at %s: median %.2f ms, worst %.2f ms (%d samples), load %s -> %s%s\n' \
+    "$name" "$size" "$median" "$worst" "$samples" "$before" "$after" "$busy" >&2
+  echo "$median"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+if [ ${#builds[@]} -eq 1 ]; then
+  m=$(measure "${builds[0]}" playground)
+  printf 'playground frame time at %s: median %.2f ms (60 fps = 16.67 ms)\n' "$size" "$m"
+  exit 0
 fi
-# Skip the first two seconds of start-up.
-grep -o 'avg [0-9.]* ms' "$log" | awk '{print $2}' | tail -n +3 | sort -n | awk '
-  { v[NR] = $1 }
-  END {
-    if (NR == 0) { print "no frame-time lines logged"; exit 1 }
-    printf "playground frame time (120-frame averages, %d samples): median %.2f ms, worst %.2f ms (60 fps = 16.67 ms)\n",
-      NR, v[int((NR + 1) / 2)], v[NR]
-  }'
+
+a=()
+b=()
+for round in $(seq "$rounds"); do
+  a+=("$(measure "${builds[0]}" "round $round, build")")
+  b+=("$(measure "${builds[1]}" "round $round, baseline")")
+done
+ma=$(median "${a[@]}")
+mb=$(median "${b[@]}")
+awk -v a="$ma" -v b="$mb" -v s="$size" -v r="$rounds" 'BEGIN {
+  printf "medians at %s over %d interleaved rounds: build %.2f ms, baseline %.2f ms, ratio build/baseline %.3f\n", s, r, a, b, a / b
+}'
