@@ -41,6 +41,7 @@ for b in "${builds[@]}"; do
   [ -x "$b/client/harrowfen" ] || { echo "no client at $b/client/harrowfen" >&2; exit 1; }
 done
 command -v xdotool >/dev/null || { echo "xdotool is needed to resize the window" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed to tell the benchmark's own load from other processes'" >&2; exit 1; }
 
 cores=$(nproc)
 work=$(mktemp -d)
@@ -66,25 +67,54 @@ run_once() {
   xdotool windowsize --sync "$window" "$width" "$height" 2>/dev/null ||
     xdotool windowsize "$window" "$width" "$height"
   # Samples count from 120 frames after the first one logged at the new size.
-  grep -c 'frame_count' "$log" >"$work/lines_at_resize" || true
+  local lines
+  lines=$(grep -c 'frame_count' "$log" || true)
+  echo "$lines" >"$work/lines_at_resize"
+  # The client's CPU time (all its threads) between two logged lines well inside the run: the
+  # work a frame costs, which other processes' load hardly changes.
+  cpu_mark() {
+    local want=$1
+    while [ "$(grep -c 'frame_count' "$log" || true)" -lt "$want" ]; do
+      kill -0 "$pid" 2>/dev/null || return 1
+      sleep 0.01
+    done
+    local ticks
+    ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat") || return 1
+    echo "$ticks $(grep -o 'frame_count [0-9]*' "$log" | tail -n 1 | cut -d ' ' -f 2)"
+  }
+  local first last
+  first=$(cpu_mark $((lines + 3))) && last=$(cpu_mark $((lines + seconds - 4))) &&
+    echo "$first $last" >"$work/cpu" || rm -f "$work/cpu"
   wait "$pid"
 }
 
-# Runs one build once; prints its median and worst, and the load average before and after.
+# Jiffies the whole machine spent busy so far.
+busy_jiffies() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat; }
+hz=$(getconf CLK_TCK)
+
+# Runs one build once; prints its median and worst, the load average before and after, and how
+# many cores other processes kept busy meanwhile. The load average counts the benchmark's own
+# threads (a dozen or more rasteriser threads), so "busy" is judged from the others' share.
 measure() {
   local build=$1 name=$2
   local log=$work/$name.log
-  local before after status=0
+  local before after busy_before busy_after status=0
   before=$(load)
-  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
-    bash -c "$(declare -f run_once); work='$work' seconds='$seconds' width='$width' height='$height' run_once '$build/client/harrowfen' '$log'" \
+  busy_before=$(busy_jiffies)
+  LIBGL_ALWAYS_SOFTWARE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
+    xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
+    bash -c "$(declare -f run_once); work='$work' seconds='$seconds' hz='$hz' width='$width' height='$height' run_once '$build/client/harrowfen' '$log'" \
     || status=$?
+  busy_after=$(busy_jiffies)
   after=$(load)
   if [ "$status" != 0 ]; then
     echo "$name: the client ended with exit status $status; its last output:" >&2
     tail -n 20 "$log" >&2
     exit "$status"
   fi
+  local others
+  others=$(awk -v b0="$busy_before" -v b1="$busy_after" -v hz="$hz" '
+    NR == 1 { o = ((b1 - b0) / hz - $2 - $3) / $1; printf "%.1f", o < 0 ? 0 : o }' "$work/time")
   local skip
   skip=$(cat "$work/lines_at_resize" 2>/dev/null || echo 0)
   local figures
@@ -95,31 +125,45 @@ measure() {
     sort -n | awk '{ v[NR] = $1 } END { if (NR > 0) printf "%s %s %d\n", v[int((NR + 1) / 2)], v[NR], NR }')
   [ -n "$figures" ] || { echo "$name: too few frames logged at ${size}; try more seconds (-t)" >&2; exit 1; }
   local busy=""
-  if awk -v a="$before" -v b="$after" -v c="$cores" 'BEGIN { exit !(a > c / 2 || b > c / 2) }'; then
-    busy="  WARNING: the machine is busy (load above half of $cores cores); these figures say little"
+  if awk -v o="$others" -v c="$cores" 'BEGIN { exit !(o > c / 2) }'; then
+    busy="  WARNING: the machine is busy (other processes used more than half of $cores cores); these figures say little"
   fi
   read -r median worst samples <<<"$figures"
-  printf '%s at %s: median %.2f ms, worst %.2f ms (%d samples), load %s -> %s%s\n' \
-    "$name" "$size" "$median" "$worst" "$samples" "$before" "$after" "$busy" >&2
-  echo "$median"
+  local cpu="?"
+  if [ -f "$work/cpu" ]; then
+    cpu=$(awk -v hz="$hz" '{ if ($4 > $2) printf "%.1f", ($3 - $1) / hz * 1000 / ($4 - $2); else print "?" }' "$work/cpu")
+  fi
+  printf '%s at %s: median %.2f ms, worst %.2f ms (%d samples), CPU %s ms a frame, load average %s -> %s, other processes %s of %d cores%s\n' \
+    "$name" "$size" "$median" "$worst" "$samples" "$cpu" "$before" "$after" "$others" "$cores" "$busy" >&2
+  echo "$median $cpu"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 if [ ${#builds[@]} -eq 1 ]; then
-  m=$(measure "${builds[0]}" playground)
-  printf 'playground frame time at %s: median %.2f ms (60 fps = 16.67 ms)\n' "$size" "$m"
+  read -r m cpu <<<"$(measure "${builds[0]}" playground)"
+  printf 'playground frame time at %s: median %.2f ms (60 fps = 16.67 ms), CPU %s ms a frame\n' "$size" "$m" "$cpu"
   exit 0
 fi
 
 a=()
 b=()
+a_cpu=()
+b_cpu=()
 for round in $(seq "$rounds"); do
-  a+=("$(measure "${builds[0]}" "round $round, build")")
-  b+=("$(measure "${builds[1]}" "round $round, baseline")")
+  read -r m cpu <<<"$(measure "${builds[0]}" "round $round, build")"
+  a+=("$m")
+  a_cpu+=("$cpu")
+  read -r m cpu <<<"$(measure "${builds[1]}" "round $round, baseline")"
+  b+=("$m")
+  b_cpu+=("$cpu")
 done
 ma=$(median "${a[@]}")
 mb=$(median "${b[@]}")
-awk -v a="$ma" -v b="$mb" -v s="$size" -v r="$rounds" 'BEGIN {
+ca=$(median "${a_cpu[@]}")
+cb=$(median "${b_cpu[@]}")
+awk -v a="$ma" -v b="$mb" -v ca="$ca" -v cb="$cb" -v s="$size" -v r="$rounds" 'BEGIN {
   printf "medians at %s over %d interleaved rounds: build %.2f ms, baseline %.2f ms, ratio build/baseline %.3f\n", s, r, a, b, a / b
+  if (ca + 0 > 0 && cb + 0 > 0)
+    printf "CPU a frame (all threads): build %.1f ms, baseline %.1f ms, ratio %.3f\n", ca, cb, ca / cb
 }'

@@ -156,50 +156,62 @@ void GpuRenderer::ensure_frames(glm::ivec2 size) {
         return;
     }
     frame_size_ = size;
+    hdr_fbo_.reset();
+    hdr_color_.reset();
+    depth_.reset();
+    display_fbo_.reset();
+    display_color_.reset();
+}
+
+void GpuRenderer::ensure_depth() {
+    if (depth_.id() != 0) {
+        return;
+    }
+    depth_ = gl::make_renderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_.id());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, frame_size_.x, frame_size_.y);
+}
+
+void GpuRenderer::ensure_hdr_frame() {
+    if (hdr_fbo_.id() != 0) {
+        return;
+    }
+    ensure_depth();
     hdr_fbo_ = gl::make_framebuffer();
     hdr_color_ = gl::make_texture();
-    hdr_depth_ = gl::make_renderbuffer();
     glBindTexture(GL_TEXTURE_2D, hdr_color_.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.x, size.y, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, frame_size_.x, frame_size_.y, 0, GL_RGBA,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindRenderbuffer(GL_RENDERBUFFER, hdr_depth_.id());
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hdr_color_.id(), 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                              hdr_depth_.id());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.id());
+}
 
+void GpuRenderer::ensure_display_frame() {
+    if (display_fbo_.id() != 0) {
+        return;
+    }
+    ensure_depth();
     display_fbo_ = gl::make_framebuffer();
     display_color_ = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, display_color_.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame_size_.x, frame_size_.y, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, display_fbo_.id());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, display_color_.id(),
                            0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.id());
 }
 
 void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) {
     const glm::ivec2 size = glm::max(target.physical_size, glm::ivec2(1));
     ensure_frames(size);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
-    glViewport(0, 0, size.x, size.y);
-    const auto* clear = world.resource<ClearColor>();
-    // The tone map turns this back into the clear colour, so the background shows it exactly.
-    // Without any camera the frame shows the background colour.
-    const glm::vec3 background =
-        inverse_tone_map(clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f));
-    glClearColor(background.r, background.g, background.b, 1.0f);
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
     std::vector<CameraView> cameras;
-    std::vector<int> orders;
     for (auto [e, camera, global] : world.view<Camera, GlobalTransform>()) {
         // A camera placed by a broken transform draws nothing rather than garbage.
         if (!camera.active || !is_finite(global.matrix) ||
@@ -229,28 +241,70 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         textures_.sweep(*images);
     }
     scene_->begin_frame(world, cameras, textures_);
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+
+    bool capturing = false;
+    for (auto&& request : world.view<ScreenshotRequest>()) {
+        static_cast<void>(request);
+        capturing = true;
+        break;
+    }
+    GLuint display = 0;  // the window
+    if (capturing) {
+        ensure_display_frame();
+        display = display_fbo_.id();
+    }
+    const auto* clear = world.resource<ClearColor>();
+    const glm::vec3 background =
+        clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f);
+    if (scene_->needs_hdr()) {
+        ensure_hdr_frame();
+        glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
+        // The tone map turns this back into the clear colour, so the background shows it
+        // exactly. Without any camera the frame shows the background colour.
+        const glm::vec3 scene_light = inverse_tone_map(background);
+        glClearColor(scene_light.r, scene_light.g, scene_light.b, 1.0f);
+        draw_scene(world, cameras, SceneOutput::Hdr);
+        tonemap(display);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, display);
+        glClearColor(linear_to_srgb(background.r), linear_to_srgb(background.g),
+                     linear_to_srgb(background.b), 1.0f);
+        draw_scene(world, cameras, SceneOutput::Display);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, display);
     glViewport(0, 0, size.x, size.y);
-    for (const CameraView& view : cameras) {
+    overlay_->draw(world, size, target.logical_size, textures_);
+    if (capturing) {
+        capture_screenshots(world, size);
+        present(size);
+    }
+}
+
+void GpuRenderer::draw_scene(ecs::World& world, std::span<const CameraView> cameras,
+                             SceneOutput output) {
+    // Bound with its clear colour set by the caller.
+    GLint frame = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frame);
+    glViewport(0, 0, frame_size_.x, frame_size_.y);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const CameraView& view = cameras[i];
         const Camera& camera = *world.get<Camera>(view.entity);
         if (camera.clear == ClearMode::Background) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        scene_->draw(world, view);
-        glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
-        glViewport(0, 0, size.x, size.y);
+        scene_->draw(world, view, i, output);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frame));
+        glViewport(0, 0, frame_size_.x, frame_size_.y);
     }
-
-    tonemap();
-    overlay_->draw(world, size, target.logical_size, textures_);
-    capture_screenshots(world, size);
-    present(size);
 }
 
-void GpuRenderer::tonemap() {
-    glBindFramebuffer(GL_FRAMEBUFFER, display_fbo_.id());
+void GpuRenderer::tonemap(GLuint display) {
+    glBindFramebuffer(GL_FRAMEBUFFER, display);
     glViewport(0, 0, frame_size_.x, frame_size_.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -309,7 +363,7 @@ void GpuRenderer::release() {
     empty_vao_.reset();
     hdr_fbo_.reset();
     hdr_color_.reset();
-    hdr_depth_.reset();
+    depth_.reset();
     display_fbo_.reset();
     display_color_.reset();
     initialised_ = false;

@@ -1,6 +1,8 @@
-// Internal: the OpenGL renderer the window calls once per frame. Cameras draw in order into an
-// HDR frame; the tone map writes the display frame; the overlay is drawn over it; screenshots
-// are read from it; then it is shown in the window.
+// Internal: the OpenGL renderer the window calls once per frame. Cameras draw in order, the
+// overlay is drawn over them, screenshots are read, then the frame is shown in the window.
+// A frame with a blended surface on screen is drawn into an HDR frame and tone-mapped
+// afterwards; any other frame is tone-mapped as it is drawn, straight into the window (or the
+// display frame when a screenshot is taken), which saves two full-screen passes.
 #pragma once
 
 #include <condition_variable>
@@ -85,6 +87,8 @@ private:
 class ScenePass;
 class OverlayPass;
 
+enum class SceneOutput { Hdr, Display };
+
 class GpuRenderer {
 public:
     GpuRenderer();
@@ -95,15 +99,22 @@ public:
 
 private:
     void ensure_frames(glm::ivec2 size);
-    void tonemap();
+    void ensure_depth();
+    void ensure_hdr_frame();
+    void ensure_display_frame();
+    void draw_scene(ecs::World& world, std::span<const CameraView> cameras, SceneOutput output);
+    void tonemap(GLuint display);
     void capture_screenshots(ecs::World& world, glm::ivec2 size);
     void present(glm::ivec2 size);
 
     bool initialised_ = false;
     glm::ivec2 frame_size_{0};
+    // Made when a frame first needs them, at the window's size.
     gl::Framebuffer hdr_fbo_;
     gl::Texture hdr_color_;
-    gl::Renderbuffer hdr_depth_;
+    gl::Renderbuffer depth_;  // for the HDR frame and the display frame
+    // The display frame stands in for the window when a frame is captured, so screenshots are
+    // read from memory the window system cannot touch.
     gl::Framebuffer display_fbo_;
     gl::Texture display_color_;
     gl::Program tonemap_program_;
@@ -123,8 +134,12 @@ public:
     // uploads what changed and renders the shadow map. Leaves the default framebuffer bound.
     void begin_frame(ecs::World& world, std::span<const CameraView> cameras,
                      TextureCache& textures);
-    // Draws what one camera sees into the bound HDR frame (depth already cleared).
-    void draw(ecs::World& world, const CameraView& camera);
+    // Whether some camera draws a blended surface this frame: blending must mix scene light,
+    // so such a frame is drawn into the HDR frame and tone-mapped afterwards.
+    [[nodiscard]] bool needs_hdr() const;
+    // Draws what camera `index` of begin_frame's cameras sees into the bound frame (depth
+    // already cleared): scene light into the HDR frame, or finished colour into the display.
+    void draw(ecs::World& world, const CameraView& camera, std::size_t index, SceneOutput output);
 
 private:
     struct State;

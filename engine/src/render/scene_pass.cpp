@@ -20,6 +20,7 @@
 #include "scene_plan.hpp"
 #include "scene_shaders.hpp"
 #include "shading.hpp"
+#include "shader_snippets.hpp"
 #include "shadow_fit.hpp"
 
 namespace engine::render {
@@ -29,7 +30,9 @@ using scene::GlobalTransform;
 
 namespace {
 
-enum Variant : unsigned { Shadows = 1, Fog = 2, Unlit = 4, variant_count = 8 };
+// Display: the draw writes the finished display colour (tone-mapped, sRGB-encoded) instead of
+// scene light into the HDR frame.
+enum Variant : unsigned { Shadows = 1, Fog = 2, Unlit = 4, Display = 8, variant_count = 16 };
 
 struct SceneProgram {
     gl::Program program;
@@ -69,10 +72,14 @@ SceneProgram make_scene_program(unsigned variant) {
     if ((variant & Unlit) != 0) {
         defines += "#define UNLIT\n";
     }
+    if ((variant & Display) != 0) {
+        defines += "#define DISPLAY\n";
+    }
 
     SceneProgram p;
-    p.program = gl::make_program("scene", defines + shaders::scene_vertex,
-                                 defines + shaders::scene_fragment);
+    p.program = gl::make_program(
+        "scene", defines + shaders::scene_vertex,
+        defines + shaders::filmic() + shaders::to_srgb + shaders::scene_fragment);
     const GLuint id = p.program.id();
     const auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
     p.view_projection = at("u_view_projection");
@@ -221,6 +228,8 @@ struct ScenePass::State {
     std::vector<BatchKey> batch_keys;
     std::vector<BatchKey> shadow_keys;  // casters batch by mesh and winding alone
     std::vector<std::uint32_t> order;
+    std::vector<std::vector<std::uint32_t>> plans;  // what each camera draws, in order
+    bool blends = false;  // some camera draws a blended surface this frame
     std::vector<std::uint32_t> instance_order;
     std::vector<Batch> batches;
     std::vector<Instance> instances;
@@ -440,12 +449,29 @@ void ScenePass::begin_frame(ecs::World& world, std::span<const CameraView> camer
     s.gather_lights(world);
     s.gather_drawables(world, textures);
     s.render_shadows(cameras);
+    s.plans.resize(cameras.size());
+    s.blends = false;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const CameraView& camera = cameras[i];
+        plan_draws(s.keys, camera.layers, frustum_from(camera.projection * camera.view),
+                   camera.position, s.plans[i]);
+        // Blended surfaces come last in a plan.
+        s.blends = s.blends || (!s.plans[i].empty() && s.keys[s.plans[i].back()].blended);
+    }
 }
 
-void ScenePass::draw(ecs::World& world, const CameraView& camera) {
+bool ScenePass::needs_hdr() const {
+    return state_->blends;
+}
+
+void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t index,
+                     SceneOutput output) {
     State& s = *state_;
     const glm::mat4 view_projection = camera.projection * camera.view;
-    plan_draws(s.keys, camera.layers, frustum_from(view_projection), camera.position, s.order);
+    if (index >= s.plans.size()) {
+        return;
+    }
+    s.order.swap(s.plans[index]);
     if (s.order.empty()) {
         return;
     }
@@ -485,6 +511,9 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera) {
         }
         if (fog) {
             variant |= Fog;
+        }
+        if (output == SceneOutput::Display) {
+            variant |= Display;
         }
         SceneProgram& p = s.program(variant);
         if (current != &p) {

@@ -149,7 +149,13 @@ void main() {
     color = mix(color, fog, fogged);
 #endif
     // Keeps stray values from poisoning the half-float frame.
-    frag = vec4(clamp(color, 0.0, 60000.0), base.a);
+    color = clamp(color, 0.0, 60000.0);
+#ifdef DISPLAY
+    // Only opaque surfaces are drawn straight to the display.
+    frag = vec4(to_srgb(filmic(color)), 1.0);
+#else
+    frag = vec4(color, base.a);
+#endif
 }
 )";
 
