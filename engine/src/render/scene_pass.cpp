@@ -31,8 +31,17 @@ using scene::GlobalTransform;
 namespace {
 
 // Display: the draw writes the finished display colour (tone-mapped, sRGB-encoded) instead of
-// scene light into the HDR frame.
-enum Variant : unsigned { Shadows = 1, Fog = 2, Unlit = 4, Display = 8, variant_count = 16 };
+// scene light into the HDR frame. FogGlow: the fog glows toward the lights. Each is a program of
+// its own rather than a branch on a uniform, because a software rasteriser runs both sides of
+// every branch.
+enum Variant : unsigned {
+    Shadows = 1,
+    Fog = 2,
+    Unlit = 4,
+    Display = 8,
+    FogGlow = 16,
+    variant_count = 32
+};
 
 struct SceneProgram {
     gl::Program program;
@@ -74,6 +83,9 @@ SceneProgram make_scene_program(unsigned variant) {
     }
     if ((variant & Display) != 0) {
         defines += "#define DISPLAY\n";
+    }
+    if ((variant & FogGlow) != 0) {
+        defines += "#define FOG_GLOW\n";
     }
 
     SceneProgram p;
@@ -510,7 +522,7 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t in
             variant |= Shadows;
         }
         if (fog) {
-            variant |= Fog;
+            variant |= fog->scatter.a > 0.0f ? Fog | FogGlow : Fog;
         }
         if (output == SceneOutput::Display) {
             variant |= Display;
@@ -528,8 +540,10 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t in
             if (fog) {
                 glUniform4fv(p.fog_color, 1, &fog->color[0]);
                 glUniform1f(p.fog_density, fog->density);
-                glUniform4fv(p.fog_scatter, 1, &fog->scatter[0]);
-                glUniform1f(p.fog_scatter_exponent, fog->scatter_exponent);
+                if ((variant & FogGlow) != 0) {
+                    glUniform4fv(p.fog_scatter, 1, &fog->scatter[0]);
+                    glUniform1f(p.fog_scatter_exponent, fog->scatter_exponent);
+                }
             }
             if ((variant & Shadows) != 0) {
                 const ShadowUniforms& u = *s.shadow;

@@ -55,6 +55,8 @@ uniform vec3 u_light_radiance[4];
 #ifdef FOG
 uniform vec4 u_fog_color;
 uniform float u_fog_density;
+#endif
+#ifdef FOG_GLOW
 uniform vec4 u_fog_scatter;
 uniform float u_fog_scatter_exponent;
 #endif
@@ -138,12 +140,12 @@ void main() {
 #endif
 #ifdef FOG
     vec3 fog = u_fog_color.rgb;
-    if (u_fog_scatter.a > 0.0) {
-        for (int i = 0; i < u_light_count; ++i) {
-            float toward = max(dot(-v, u_light_direction[i]), 0.0);
-            fog += u_fog_scatter.rgb * u_light_radiance[i] * pow(toward, u_fog_scatter_exponent);
-        }
+#ifdef FOG_GLOW
+    for (int i = 0; i < u_light_count; ++i) {
+        float toward = max(dot(-v, u_light_direction[i]), 0.0);
+        fog += u_fog_scatter.rgb * u_light_radiance[i] * pow(toward, u_fog_scatter_exponent);
     }
+#endif
     float x = u_fog_density * eye_distance;
     float fogged = (1.0 - exp(-x * x)) * u_fog_color.a;
     color = mix(color, fog, fogged);
