@@ -2,6 +2,7 @@
 // lit, shadowed and fogged draws into the HDR frame.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -51,7 +52,6 @@ struct SceneProgram {
     GLint emissive = -1;
     GLint surface = -1;
     GLint ambient = -1;
-    GLint light_count = -1;
     GLint light_direction = -1;
     GLint light_radiance = -1;
     GLint fog_color = -1;
@@ -70,8 +70,10 @@ struct SceneProgram {
     std::uint32_t light_mask = 0;
 };
 
-SceneProgram make_scene_program(unsigned variant) {
-    std::string defines;
+SceneProgram make_scene_program(unsigned variant, std::size_t light_count) {
+    // A loop of a known length is unrolled; one bounded by a uniform pays for its bookkeeping
+    // on every fragment.
+    std::string defines = "#define LIGHT_COUNT " + std::to_string(light_count) + "\n";
     if ((variant & Shadows) != 0) {
         defines += "#define SHADOWS\n";
     }
@@ -100,7 +102,6 @@ SceneProgram make_scene_program(unsigned variant) {
     p.emissive = at("u_emissive");
     p.surface = at("u_surface");
     p.ambient = at("u_ambient");
-    p.light_count = at("u_light_count");
     p.light_direction = at("u_light_direction");
     p.light_radiance = at("u_light_radiance");
     p.fog_color = at("u_fog_color");
@@ -232,7 +233,8 @@ float bias_or(float value, float fallback) {
 }  // namespace
 
 struct ScenePass::State {
-    std::array<std::optional<SceneProgram>, variant_count> programs;
+    // By variant, then by the number of lights.
+    std::array<std::optional<SceneProgram>, variant_count * (max_lights + 1)> programs;
     gl::Texture white;
     UploadCache<Mesh, GpuMesh> meshes;
     std::vector<Drawable> drawables;
@@ -257,10 +259,10 @@ struct ScenePass::State {
     std::uint64_t camera_serial = 0;
     bool warned_lights = false;
 
-    SceneProgram& program(unsigned variant) {
-        auto& slot = programs[variant];
+    SceneProgram& program(unsigned variant, std::size_t light_count) {
+        auto& slot = programs[variant * (max_lights + 1) + light_count];
         if (!slot) {
-            slot.emplace(make_scene_program(variant));
+            slot.emplace(make_scene_program(variant, light_count));
         }
         return *slot;
     }
@@ -527,7 +529,8 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t in
         if (output == SceneOutput::Display) {
             variant |= Display;
         }
-        SceneProgram& p = s.program(variant);
+        const auto light_count = static_cast<std::size_t>(std::popcount(d.lights));
+        SceneProgram& p = s.program(variant, light_count);
         if (current != &p) {
             glUseProgram(p.program.id());
             current = &p;
@@ -566,7 +569,6 @@ void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t in
                     ++count;
                 }
             }
-            glUniform1i(p.light_count, count);
             if (count > 0) {
                 glUniform3fv(p.light_direction, count, &directions[0][0]);
                 glUniform3fv(p.light_radiance, count, &radiances[0][0]);

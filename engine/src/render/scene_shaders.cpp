@@ -49,7 +49,6 @@ uniform vec3 u_emissive;
 uniform vec3 u_surface;  // perceptual roughness, metallic, dielectric reflectance
 uniform vec3 u_ambient;
 #endif
-uniform int u_light_count;
 uniform vec3 u_light_direction[4];  // toward each light
 uniform vec3 u_light_radiance[4];
 #ifdef FOG
@@ -116,7 +115,7 @@ void main() {
     float shadow = shadow_visibility();
 #endif
     vec3 color = vec3(0.0);
-    for (int i = 0; i < u_light_count; ++i) {
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
         vec3 l = u_light_direction[i];
         float nl = clamp(dot(n, l), 0.0, 1.0);
         vec3 h = normalize(l + v);
@@ -141,7 +140,7 @@ void main() {
 #ifdef FOG
     vec3 fog = u_fog_color.rgb;
 #ifdef FOG_GLOW
-    for (int i = 0; i < u_light_count; ++i) {
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
         float toward = max(dot(-v, u_light_direction[i]), 0.0);
         fog += u_fog_scatter.rgb * u_light_radiance[i] * pow(toward, u_fog_scatter_exponent);
     }
