@@ -1,5 +1,8 @@
 #include "renderer_shadows.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "scene_shaders.hpp"
 
 namespace engine::render {
@@ -33,8 +36,38 @@ ShadowMap::ShadowMap(std::uint32_t resolution)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void ShadowMap::render(const glm::mat4& view_projection, std::span<const Instance> instances,
-                       std::span<const Caster> casters) {
+namespace {
+
+bool same_casters(std::span<const ShadowMap::Caster> a, std::span<const ShadowMap::Caster> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ShadowMap::Caster& x, const ShadowMap::Caster& y) {
+                          return x.vertex_array == y.vertex_array &&
+                                 x.index_count == y.index_count && x.mirrored == y.mirrored &&
+                                 x.instances.first == y.instances.first &&
+                                 x.instances.count == y.instances.count;
+                      });
+}
+
+// Bitwise, so a value that is not a number still compares equal to itself.
+bool same_instances(std::span<const Instance> a, std::span<const Instance> b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+}  // namespace
+
+void ShadowMap::render(const glm::mat4& view_projection, std::uint64_t geometry,
+                       std::span<const Instance> instances, std::span<const Caster> casters) {
+    if (drawn_ && geometry == drawn_geometry_ &&
+        std::memcmp(&view_projection, &drawn_view_projection_, sizeof view_projection) == 0 &&
+        same_casters(casters, drawn_casters_) && same_instances(instances, drawn_instances_)) {
+        return;
+    }
+    drawn_ = true;
+    drawn_view_projection_ = view_projection;
+    drawn_geometry_ = geometry;
+    drawn_instances_.assign(instances.begin(), instances.end());
+    drawn_casters_.assign(casters.begin(), casters.end());
     const auto size = static_cast<GLsizei>(resolution_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
     glViewport(0, 0, size, size);

@@ -1,11 +1,12 @@
-// Internal: the directional shadow map: a depth texture rendered from the light once per
-// frame, sampled by the scene shader with hardware depth comparison. Only faces turned toward
+// Internal: the directional shadow map: a depth texture rendered from the light when what it
+// shows changed, sampled by the scene shader with hardware depth comparison. Only faces turned toward
 // the light are drawn into it: for closed meshes the map is the same, at half the cost, and a
 // single-sided surface casts a shadow from its visible side only.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
@@ -28,8 +29,12 @@ public:
         Batch instances;
     };
     // Renders the casters' depth from the light; leaves the default framebuffer bound.
-    void render(const glm::mat4& view_projection, std::span<const Instance> instances,
-                std::span<const Caster> casters);
+    // `geometry` changes whenever a mesh's vertices may have changed. When nothing differs from
+    // the map drawn last (the light's frame, the geometry, every caster and where it stands),
+    // that map still holds and nothing is drawn: a still camera in a still scene costs no
+    // shadow pass.
+    void render(const glm::mat4& view_projection, std::uint64_t geometry,
+                std::span<const Instance> instances, std::span<const Caster> casters);
     [[nodiscard]] GLuint texture() const { return depth_.id(); }
 
 private:
@@ -39,6 +44,12 @@ private:
     gl::Program program_;
     GLint view_projection_ = -1;
     InstanceBuffer instances_;
+    // What the map holds.
+    bool drawn_ = false;
+    glm::mat4 drawn_view_projection_{1.0f};
+    std::uint64_t drawn_geometry_ = 0;
+    std::vector<Instance> drawn_instances_;
+    std::vector<Caster> drawn_casters_;
 };
 
 }  // namespace engine::render

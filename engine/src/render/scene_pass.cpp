@@ -256,6 +256,7 @@ struct ScenePass::State {
     std::optional<ShadowUniforms> shadow;  // set when light 0 casts shadows this frame
     glm::vec3 ambient{0.0f};
     std::uint64_t frame_serial = 0;
+    std::uint64_t mesh_uploads = 0;  // meshes uploaded so far, for what the shadow map holds
     std::uint64_t camera_serial = 0;
     bool warned_lights = false;
 
@@ -344,7 +345,11 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
         if (material == nullptr || !is_finite(global.matrix)) {
             continue;
         }
-        const GpuMesh* gpu = meshes.get(*mesh_store, mesh3d.mesh, upload_mesh);
+        const GpuMesh* gpu =
+            meshes.get(*mesh_store, mesh3d.mesh, [this](GpuMesh& out, const Mesh& mesh) {
+                ++mesh_uploads;
+                return upload_mesh(out, mesh);
+            });
         if (gpu == nullptr || gpu->levels.front().index_count == 0) {
             continue;
         }
@@ -425,7 +430,7 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
     if (!shadow_map) {
         shadow_map.emplace(shadow_settings.resolution);
     }
-    shadow_map->render(fit->view_projection, instances, casters);
+    shadow_map->render(fit->view_projection, mesh_uploads, instances, casters);
 
     const DirectionalLight defaults;
     ShadowUniforms u;

@@ -5,6 +5,7 @@
 // entities neither crash the renderer nor change the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -192,22 +193,60 @@ void spawn_hostile(ecs::World& w) {
                  DistanceFog{.falloff = {nan}}, Transform{});
 }
 
+// A box floating beside the scene that moves between frames, and where it stands then.
+struct Mover {};
+constexpr float mover_half = 0.25f;
+const glm::vec3 mover_before{2.0f, 0.6f, 0.0f};
+const glm::vec3 mover_after{2.0f, 0.6f, -1.2f};
+
+// What a run adds to the scene.
+struct Extras {
+    bool hostile = false;
+    // A fully transparent blended sheet across the view: the frame must then be drawn as
+    // scene light and tone-mapped afterwards, and look the same.
+    bool clear_sheet = false;
+    // The mover, placed before the first frame and moved after it.
+    bool mover = false;
+};
+
 // Runs the scene in a window for a few frames and returns its screenshot.
-Picture run_scene(bool hostile) {
+Picture run_scene(Extras extras = {}) {
+    static int runs = 0;
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("harrowfen_render_e2e_" + std::to_string(hostile) + ".png"))
+                              ("harrowfen_render_e2e_" + std::to_string(++runs) + ".png"))
                                  .string();
     std::filesystem::remove(path);
     app::App app;
     app.add_plugin(window::WindowPlugin{.title = "render test",
                                         .logical_size = {float(width), float(height)}});
     app.add_plugin(RenderPlugin{});
-    build_scene(app.world());
-    if (hostile) {
-        spawn_hostile(app.world());
+    ecs::World& world = app.world();
+    build_scene(world);
+    if (extras.hostile) {
+        spawn_hostile(world);
+    }
+    if (extras.clear_sheet) {
+        const auto sheet =
+            world.resource_mut<Assets<Mesh>>()->add(Mesh::cuboid({3.0f, 3.0f, 0.01f}));
+        const auto glass = world.resource_mut<Assets<StandardMaterial>>()->add(StandardMaterial{
+            .base_color = Color::linear_rgb(1, 0, 1, 0), .alpha_mode = AlphaMode::Blend});
+        world.spawn_with(Mesh3d{sheet}, MeshMaterial3d{glass},
+                     Transform::from_translation(ahead_of_camera({0.0f, 0.0f, -1.0f}))
+                         .looking_at(eye, {0, 1, 0}));
+    }
+    if (extras.mover) {
+        const auto box =
+            world.resource_mut<Assets<Mesh>>()->add(Mesh::cuboid(glm::vec3(mover_half)));
+        world.spawn_with(Mesh3d{box}, MeshMaterial3d{white(world)},
+                     Transform::from_translation(mover_before), Mover{});
     }
     app.add_systems(app::Stage::Update, [path, frame = 0](app::SystemContext& ctx) mutable {
         ++frame;
+        if (frame == 2) {
+            for (auto [e, mover, transform] : ctx.world.view<Mover, Transform>()) {
+                transform.translation = mover_after;
+            }
+        }
         if (frame == 3) {
             ctx.commands.spawn(ScreenshotRequest{path});
         } else if (frame == 5) {
@@ -248,7 +287,7 @@ void expect_near(glm::ivec3 actual, glm::ivec3 expected, int tolerance, const ch
 }  // namespace
 
 TEST_F(RenderE2e, ShadesShadowsFogsAndSeparatesTheOverlay) {
-    const Picture p = run_scene(false);
+    const Picture p = run_scene();
     ASSERT_FALSE(p.rgba.empty());
     const glm::ivec3 clear = srgb8(background);
     expect_near(p.at({2, 2}), clear, 1, "background");
@@ -284,8 +323,8 @@ TEST_F(RenderE2e, ShadesShadowsFogsAndSeparatesTheOverlay) {
 }
 
 TEST_F(RenderE2e, BrokenEntitiesNeitherCrashNorChangeThePicture) {
-    const Picture clean = run_scene(false);
-    const Picture hostile = run_scene(true);
+    const Picture clean = run_scene();
+    const Picture hostile = run_scene({.hostile = true});
     ASSERT_FALSE(clean.rgba.empty());
     ASSERT_EQ(clean.rgba.size(), hostile.rgba.size());
     int differing = 0;
@@ -296,7 +335,7 @@ TEST_F(RenderE2e, BrokenEntitiesNeitherCrashNorChangeThePicture) {
 }
 
 TEST_F(RenderE2e, MeshesSharingMeshAndMaterialEachStandAndCastInTheirPlace) {
-    const Picture p = run_scene(false);
+    const Picture p = run_scene();
     ASSERT_FALSE(p.rgba.empty());
     for (const glm::vec3 at : row) {
         // The top faces the sun whether or not the box is mirrored; the sun falls at 45 degrees
@@ -309,4 +348,34 @@ TEST_F(RenderE2e, MeshesSharingMeshAndMaterialEachStandAndCastInTheirPlace) {
         EXPECT_GT(sunlit.g, 120) << "box at z " << at.z;
         EXPECT_LT(shadow.g, sunlit.g / 3) << "box at z " << at.z;
     }
+}
+
+TEST_F(RenderE2e, AFrameWithABlendedSurfaceLooksTheSameAsOneWithout) {
+    // Without a blended surface on screen the frame is tone-mapped as it is drawn; with one it
+    // is drawn as scene light and tone-mapped afterwards. A sheet that lets everything through
+    // must leave the picture as it was, give or take rounding.
+    const Picture direct = run_scene();
+    const Picture through_scene_light = run_scene({.clear_sheet = true});
+    ASSERT_FALSE(direct.rgba.empty());
+    ASSERT_EQ(direct.rgba.size(), through_scene_light.rgba.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < direct.rgba.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            largest = std::max(largest,
+                               std::abs(direct.rgba[i + c] - through_scene_light.rgba[i + c]));
+        }
+    }
+    EXPECT_LE(largest, 1);
+}
+
+TEST_F(RenderE2e, AShadowFollowsItsCasterWhenNothingElseMoves) {
+    // The camera and the light stand still, so only the caster's move can tell the shadow map
+    // to be drawn again.
+    const Picture p = run_scene({.mover = true});
+    ASSERT_FALSE(p.rgba.empty());
+    const auto shadow_of = [](glm::vec3 at) { return glm::vec3(at.x - at.y, 0.0f, at.z); };
+    const glm::ivec3 now = p.at(pixel_of(shadow_of(mover_after)));
+    const glm::ivec3 before = p.at(pixel_of(shadow_of(mover_before)));
+    EXPECT_GT(before.g, 120);
+    EXPECT_LT(now.g, before.g / 3);
 }
