@@ -269,6 +269,18 @@ Picture run_scene(Extras extras = {}) {
     return picture;
 }
 
+// The largest difference of any channel of any pixel; 255 when the sizes differ.
+int largest_difference(const Picture& a, const Picture& b) {
+    if (a.rgba.size() != b.rgba.size()) {
+        return 255;
+    }
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+        largest = std::max(largest, std::abs(a.rgba[i] - b.rgba[i]));
+    }
+    return largest;
+}
+
 class RenderE2e : public testing::Test {
 protected:
     void SetUp() override {
@@ -326,12 +338,7 @@ TEST_F(RenderE2e, BrokenEntitiesNeitherCrashNorChangeThePicture) {
     const Picture clean = run_scene();
     const Picture hostile = run_scene({.hostile = true});
     ASSERT_FALSE(clean.rgba.empty());
-    ASSERT_EQ(clean.rgba.size(), hostile.rgba.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < clean.rgba.size(); ++i) {
-        differing += clean.rgba[i] != hostile.rgba[i] ? 1 : 0;
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(largest_difference(clean, hostile), 0);
 }
 
 TEST_F(RenderE2e, MeshesSharingMeshAndMaterialEachStandAndCastInTheirPlace) {
@@ -357,15 +364,7 @@ TEST_F(RenderE2e, AFrameWithABlendedSurfaceLooksTheSameAsOneWithout) {
     const Picture direct = run_scene();
     const Picture through_scene_light = run_scene({.clear_sheet = true});
     ASSERT_FALSE(direct.rgba.empty());
-    ASSERT_EQ(direct.rgba.size(), through_scene_light.rgba.size());
-    int largest = 0;
-    for (std::size_t i = 0; i < direct.rgba.size(); i += 4) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            largest = std::max(largest,
-                               std::abs(direct.rgba[i + c] - through_scene_light.rgba[i + c]));
-        }
-    }
-    EXPECT_LE(largest, 1);
+    EXPECT_LE(largest_difference(direct, through_scene_light), 1);
 }
 
 TEST_F(RenderE2e, AShadowFollowsItsCasterWhenNothingElseMoves) {
