@@ -10,9 +10,11 @@
 # average beside its figures and warns when the machine is busy, because the rasteriser's
 # threads then compete with everything else and the figures say nothing about the renderer.
 #
-# Usage: bench/playground_frame_time.sh [-s WIDTHxHEIGHT] [-t SECONDS] [-r ROUNDS]
+# Usage: bench/playground_frame_time.sh [-s WIDTHxHEIGHT] [-t SECONDS] [-r ROUNDS] [-m]
 #                                       [BUILD [BASELINE_BUILD]]
 #   -s  window size (default 1280x720)
+#   -m  keep the view turning (the mouse moves all through the run), so nothing drawn can be
+#       kept from one frame to the next; without it the player stands still
 #   -t  seconds per run (default 12, at least 8)
 #   -r  rounds when comparing two builds (default 3)
 #   BUILD defaults to build/test; with BASELINE_BUILD the ratio BUILD / BASELINE is printed.
@@ -21,8 +23,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 size=1280x720
 seconds=12
 rounds=3
-while getopts "s:t:r:" option; do
+turning=0
+while getopts "s:t:r:m" option; do
   case $option in
+    m) turning=1 ;;
     s) size=$OPTARG ;;
     t) seconds=$OPTARG ;;
     r) rounds=$OPTARG ;;
@@ -66,6 +70,15 @@ run_once() {
   fi
   xdotool windowsize --sync "$window" "$width" "$height" 2>/dev/null ||
     xdotool windowsize "$window" "$width" "$height"
+  if [ "$turning" = 1 ]; then
+    # A click captures the mouse; then it keeps turning the view, a little each 10 ms.
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" $((width / 2)) $((height / 2)) click 1
+    (while kill -0 "$pid" 2>/dev/null; do
+      xdotool mousemove_relative -- 3 0 2>/dev/null || true
+      sleep 0.01
+    done) &
+  fi
   # Samples count from 120 frames after the first one logged at the new size.
   local lines
   lines=$(grep -c 'frame_count' "$log" || true)
@@ -103,7 +116,7 @@ measure() {
   busy_before=$(busy_jiffies)
   LIBGL_ALWAYS_SOFTWARE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
     xvfb-run -a -s "-screen 0 ${width}x${height}x24" \
-    bash -c "$(declare -f run_once); work='$work' seconds='$seconds' hz='$hz' width='$width' height='$height' run_once '$build/client/harrowfen' '$log'" \
+    bash -c "$(declare -f run_once); work='$work' seconds='$seconds' hz='$hz' turning='$turning' width='$width' height='$height' run_once '$build/client/harrowfen' '$log'" \
     || status=$?
   busy_after=$(busy_jiffies)
   after=$(load)

@@ -1,6 +1,7 @@
 #include "renderer_shadows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "scene_shaders.hpp"
@@ -13,6 +14,7 @@ ShadowMap::ShadowMap(std::uint32_t resolution)
       depth_(gl::make_texture()),
       program_(gl::make_program("shadow", shaders::shadow_vertex, shaders::shadow_fragment)) {
     view_projection_ = glGetUniformLocation(program_.id(), "u_view_projection");
+    outline_ = glGetUniformLocation(program_.id(), "u_outline");
     const auto size = static_cast<GLsizei>(resolution_);
     glBindTexture(GL_TEXTURE_2D, depth_.id());
     // 16 bits resolve millimetres over the map's depth range, far below the depth bias, and
@@ -56,15 +58,24 @@ bool same_instances(std::span<const Instance> a, std::span<const Instance> b) {
 
 }  // namespace
 
-void ShadowMap::render(const glm::mat4& view_projection, std::uint64_t geometry,
+void ShadowMap::render(const glm::mat4& view_projection,
+                       const std::optional<ShadowOutline>& outline, std::uint64_t geometry,
                        std::span<const Instance> instances, std::span<const Caster> casters) {
+    // Unused edges keep everything.
+    std::array<glm::vec3, ShadowOutline::max_edges> edges;
+    edges.fill(glm::vec3(0.0f, 0.0f, 1.0f));
+    if (outline) {
+        std::copy_n(outline->edges.begin(), outline->count, edges.begin());
+    }
     if (drawn_ && geometry == drawn_geometry_ &&
         std::memcmp(&view_projection, &drawn_view_projection_, sizeof view_projection) == 0 &&
+        std::memcmp(edges.data(), drawn_outline_.data(), sizeof edges) == 0 &&
         same_casters(casters, drawn_casters_) && same_instances(instances, drawn_instances_)) {
         return;
     }
     drawn_ = true;
     drawn_view_projection_ = view_projection;
+    drawn_outline_ = edges;
     drawn_geometry_ = geometry;
     drawn_instances_.assign(instances.begin(), instances.end());
     drawn_casters_.assign(casters.begin(), casters.end());
@@ -77,6 +88,10 @@ void ShadowMap::render(const glm::mat4& view_projection, std::uint64_t geometry,
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(program_.id());
     glUniformMatrix4fv(view_projection_, 1, GL_FALSE, &view_projection[0][0]);
+    glUniform3fv(outline_, static_cast<GLsizei>(edges.size()), &edges[0][0]);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        glEnable(GL_CLIP_DISTANCE0 + static_cast<GLenum>(i));
+    }
     instances_.upload(instances);
     for (const Caster& caster : casters) {
         if (caster.mirrored != mirrored) {
@@ -89,6 +104,9 @@ void ShadowMap::render(const glm::mat4& view_projection, std::uint64_t geometry,
                                 static_cast<GLsizei>(caster.instances.count));
     }
     glBindVertexArray(0);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        glDisable(GL_CLIP_DISTANCE0 + static_cast<GLenum>(i));
+    }
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

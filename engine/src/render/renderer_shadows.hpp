@@ -4,7 +4,9 @@
 // single-sided surface casts a shadow from its visible side only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "gl.hpp"
 #include "instances.hpp"
 #include "scene_plan.hpp"
+#include "shadow_fit.hpp"
 
 namespace engine::render {
 
@@ -33,8 +36,10 @@ public:
     // the map drawn last (the light's frame, the geometry, every caster and where it stands),
     // that map still holds and nothing is drawn: a still camera in a still scene costs no
     // shadow pass.
-    void render(const glm::mat4& view_projection, std::uint64_t geometry,
-                std::span<const Instance> instances, std::span<const Caster> casters);
+    // Only the part within `outline`, when given, is drawn.
+    void render(const glm::mat4& view_projection, const std::optional<ShadowOutline>& outline,
+                std::uint64_t geometry, std::span<const Instance> instances,
+                std::span<const Caster> casters);
     [[nodiscard]] GLuint texture() const { return depth_.id(); }
 
 private:
@@ -43,10 +48,12 @@ private:
     gl::Texture depth_;
     gl::Program program_;
     GLint view_projection_ = -1;
+    GLint outline_ = -1;
     InstanceBuffer instances_;
     // What the map holds.
     bool drawn_ = false;
     glm::mat4 drawn_view_projection_{1.0f};
+    std::array<glm::vec3, ShadowOutline::max_edges> drawn_outline_{};
     std::uint64_t drawn_geometry_ = 0;
     std::vector<Instance> drawn_instances_;
     std::vector<Caster> drawn_casters_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -230,6 +231,23 @@ float bias_or(float value, float fallback) {
     return std::clamp(finite_or(value, fallback), 0.0f, 100.0f);
 }
 
+// Whether a caster with these world bounds may draw into the outlined part of the map.
+bool touches(const ShadowOutline& outline, const glm::mat4& map_view_projection,
+             const Aabb& bounds) {
+    glm::vec2 lo(std::numeric_limits<float>::max());
+    glm::vec2 hi(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 p((corner & 1) != 0 ? bounds.max.x : bounds.min.x,
+                          (corner & 2) != 0 ? bounds.max.y : bounds.min.y,
+                          (corner & 4) != 0 ? bounds.max.z : bounds.min.z);
+        // The map's projection is orthographic: w stays 1.
+        const glm::vec2 q = glm::vec2(map_view_projection * glm::vec4(p, 1.0f));
+        lo = glm::min(lo, q);
+        hi = glm::max(hi, q);
+    }
+    return outline.touches(lo, hi);
+}
+
 }  // namespace
 
 struct ScenePass::State {
@@ -408,11 +426,26 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
     if (!fit) {
         return;
     }
+    const DirectionalLight defaults;
+    const float normal_bias = bias_or(light.light->shadow_normal_bias, defaults.shadow_normal_bias);
+    // With one camera reading the map, only the part its receivers read is drawn: they look up
+    // the map at most the normal offset plus the filter's reach (1.5 texels) away from where
+    // they stand; one texel more covers rounding.
+    std::optional<ShadowOutline> outline;
+    const auto readers = std::count_if(cameras.begin(), cameras.end(), [&](const CameraView& c) {
+        return c.layers.intersects(light.layers);
+    });
+    if (readers == 1) {
+        const float texel_clip = 2.0f / static_cast<float>(shadow_settings.resolution);
+        outline = shadow_outline(followed->world, followed->projection, fit->view_projection,
+                                 shadow_settings.distance, (normal_bias + 2.5f) * texel_clip);
+    }
     const Frustum frustum = frustum_from(fit->view_projection);
     order.clear();
     for (std::uint32_t i = 0; i < drawables.size(); ++i) {
         if (!keys[i].blended && (drawables[i].lights & 1u) != 0 &&
-            intersects(frustum, keys[i].bounds)) {
+            intersects(frustum, keys[i].bounds) &&
+            (!outline || touches(*outline, fit->view_projection, keys[i].bounds))) {
             order.push_back(i);
         }
     }
@@ -430,17 +463,15 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
     if (!shadow_map) {
         shadow_map.emplace(shadow_settings.resolution);
     }
-    shadow_map->render(fit->view_projection, mesh_uploads, instances, casters);
+    shadow_map->render(fit->view_projection, outline, mesh_uploads, instances, casters);
 
-    const DirectionalLight defaults;
     ShadowUniforms u;
     const glm::mat4 to_texture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                                  glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
     u.matrix = to_texture * fit->view_projection;
     u.depth_offset = light.uniforms.direction *
                      bias_or(light.light->shadow_depth_bias, defaults.shadow_depth_bias);
-    u.normal_offset =
-        bias_or(light.light->shadow_normal_bias, defaults.shadow_normal_bias) * fit->texel_size;
+    u.normal_offset = normal_bias * fit->texel_size;
     u.texel = 1.0f / static_cast<float>(shadow_settings.resolution);
     u.eye = glm::vec3(followed->world[3]);
     const float fade_length = shadow_settings.distance * shadow_settings.fade;

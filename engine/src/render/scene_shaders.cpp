@@ -164,8 +164,15 @@ const char* const shadow_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 3) in mat4 a_model;  // per instance
 uniform mat4 u_view_projection;
+// The part of the map that receivers read, as half-planes in clip space: nothing is
+// rasterised outside it.
+uniform vec3 u_outline[8];
+out float gl_ClipDistance[8];
 void main() {
     gl_Position = u_view_projection * (a_model * vec4(a_position, 1.0));
+    for (int i = 0; i < 8; ++i) {
+        gl_ClipDistance[i] = dot(u_outline[i], vec3(gl_Position.xy, gl_Position.w));
+    }
 }
 )";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -43,7 +44,122 @@ Sphere orthographic_sphere(const glm::mat4& projection, float d) {
             std::sqrt(half_w * half_w + half_h * half_h + half_depth * half_depth)};
 }
 
+// Andrew's monotone chain: the convex hull, counter-clockwise, without collinear points.
+std::vector<glm::vec2> convex_hull(std::vector<glm::vec2> points) {
+    std::sort(points.begin(), points.end(), [](glm::vec2 a, glm::vec2 b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    const auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<glm::vec2> hull(2 * points.size());
+    std::size_t k = 0;
+    for (const glm::vec2 p : points) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0.0f) {
+            --k;
+        }
+        hull[k++] = p;
+    }
+    const std::size_t lower = k + 1;
+    for (std::size_t i = points.size() - 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0f) {
+            --k;
+        }
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    return hull;
+}
+
 }  // namespace
+
+bool ShadowOutline::contains(glm::vec2 point) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (edges[i].x * point.x + edges[i].y * point.y + edges[i].z < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ShadowOutline::touches(glm::vec2 lo, glm::vec2 hi) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        const glm::vec3& e = edges[i];
+        // The rectangle's corner farthest inside this edge.
+        const float x = e.x >= 0.0f ? hi.x : lo.x;
+        const float y = e.y >= 0.0f ? hi.y : lo.y;
+        if (e.x * x + e.y * y + e.z < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<ShadowOutline> shadow_outline(const glm::mat4& camera_world,
+                                            const glm::mat4& projection,
+                                            const glm::mat4& map_view_projection, float distance,
+                                            float margin) {
+    if (!is_finite(camera_world) || !is_finite(projection) || !is_finite(map_view_projection) ||
+        !(distance > 0.0f) || !std::isfinite(distance) || !(margin >= 0.0f) ||
+        !std::isfinite(margin)) {
+        return std::nullopt;
+    }
+    const glm::mat4 inverse_projection = glm::inverse(projection);
+    const auto unproject = [&](float x, float y, float z) {
+        const glm::vec4 p = inverse_projection * glm::vec4(x, y, z, 1.0f);
+        return glm::vec3(p) / p.w;
+    };
+    // What the camera sees out to the distance, in its own frame: the pyramid from the eye
+    // through the near plane's corners to the distance for a perspective camera, the box for
+    // an orthographic one.
+    std::vector<glm::vec3> seen;
+    const bool perspective = projection[2][3] != 0.0f;
+    if (perspective) {
+        seen.emplace_back(0.0f);
+    }
+    for (const float x : {-1.0f, 1.0f}) {
+        for (const float y : {-1.0f, 1.0f}) {
+            const glm::vec3 near = unproject(x, y, -1.0f);
+            if (perspective) {
+                if (!(near.z < 0.0f)) {
+                    return std::nullopt;
+                }
+                seen.push_back(near * (distance / -near.z));
+            } else {
+                const glm::vec3 far = unproject(x, y, 1.0f);
+                const float depth = glm::length(far - near);
+                seen.push_back(near);
+                seen.push_back(near + (far - near) * std::min(1.0f, distance / depth));
+            }
+        }
+    }
+    std::vector<glm::vec2> in_map;
+    for (const glm::vec3& p : seen) {
+        // The map's projection is orthographic: w stays 1.
+        const glm::vec2 q = glm::vec2(map_view_projection * (camera_world * glm::vec4(p, 1.0f)));
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+            return std::nullopt;
+        }
+        in_map.push_back(q);
+    }
+    const std::vector<glm::vec2> hull = convex_hull(std::move(in_map));
+    if (hull.size() < 3 || hull.size() > ShadowOutline::max_edges) {
+        return std::nullopt;
+    }
+    ShadowOutline outline;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const glm::vec2 along = hull[(i + 1) % hull.size()] - hull[i];
+        const float length = glm::length(along);
+        if (!(length > 1e-12f)) {
+            return std::nullopt;
+        }
+        // Inside lies to the left of a counter-clockwise edge.
+        const glm::vec2 normal = glm::vec2(-along.y, along.x) / length;
+        outline.edges[i] = glm::vec3(normal, margin - glm::dot(normal, hull[i]));
+    }
+    outline.count = hull.size();
+    return outline;
+}
 
 std::optional<ShadowFrustum> fit_shadow_frustum(const glm::mat4& camera_world,
                                                 const glm::mat4& projection, glm::vec3 toward_light,

@@ -5,10 +5,13 @@
 // not make shadow edges crawl.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 namespace engine::render {
@@ -33,5 +36,23 @@ struct ShadowFrustum {
                                                               const glm::mat4& projection,
                                                               glm::vec3 toward_light,
                                                               const ShadowSettings& settings);
+
+// Where in the map the camera's receivers can look: the convex outline, in the map's clip
+// space, of what the camera sees out to the shadow distance, each edge moved out by `margin`
+// (clip units). A point (x, y) lies inside when a x + b y + c >= 0 for every edge (a, b, c),
+// with (a, b) of unit length. No receiver that shadows still reach reads a texel outside it,
+// so casters need not be drawn there. Nothing when the outline is degenerate.
+struct ShadowOutline {
+    static constexpr std::size_t max_edges = 8;
+    std::array<glm::vec3, max_edges> edges{};
+    std::size_t count = 0;
+    [[nodiscard]] bool contains(glm::vec2 point) const;
+    // Whether any point of the rectangle [lo, hi] may lie inside.
+    [[nodiscard]] bool touches(glm::vec2 lo, glm::vec2 hi) const;
+};
+[[nodiscard]] std::optional<ShadowOutline> shadow_outline(const glm::mat4& camera_world,
+                                                          const glm::mat4& projection,
+                                                          const glm::mat4& map_view_projection,
+                                                          float distance, float margin);
 
 }  // namespace engine::render

@@ -43,6 +43,9 @@ glm::vec3 to_map(const ShadowFrustum& fit, glm::vec3 p) {
     return glm::vec3(clip) / clip.w;
 }
 
+// Two and a half texels, as the renderer pads the outline.
+const float margin = 2.5f * 2.0f / float(ShadowSettings{}.resolution);
+
 }  // namespace
 
 TEST(ShadowFit, CoversEverythingVisibleWithinTheDistance) {
@@ -68,11 +71,16 @@ TEST(ShadowFit, CoversEverythingVisibleWithinTheDistance) {
         const glm::mat4 world = camera_at(c.eye, c.target);
         const auto fit = fit_shadow_frustum(world, c.projection, sun, settings);
         ASSERT_TRUE(fit) << c.name;
+        // The part of the map drawn for this camera holds every point it sees, too.
+        const auto outline =
+            shadow_outline(world, c.projection, fit->view_projection, settings.distance, margin);
+        ASSERT_TRUE(outline) << c.name;
         for (const glm::vec3 p : visible_points(world, c.projection, settings.distance, 2000)) {
             const glm::vec3 m = to_map(*fit, p);
             ASSERT_LE(std::abs(m.x), 1.0f) << c.name;
             ASSERT_LE(std::abs(m.y), 1.0f) << c.name;
             ASSERT_LE(std::abs(m.z), 1.0f) << c.name;
+            ASSERT_TRUE(outline->contains(glm::vec2(m))) << c.name;
         }
         // A caster within reach toward the light still lands in the depth range.
         const glm::vec3 caster = fit->center + sun * (fit->radius + 0.9f * settings.caster_reach);
@@ -116,4 +124,32 @@ TEST(ShadowFit, RefusesUnusableInput) {
     EXPECT_FALSE(fit_shadow_frustum(camera, wide, glm::vec3(nan, 1, 0), settings));
     EXPECT_FALSE(fit_shadow_frustum(glm::mat4(0.0f), wide, sun, settings));
     EXPECT_FALSE(fit_shadow_frustum(camera, wide, sun, ShadowSettings{.resolution = 0}));
+}
+
+TEST(ShadowFit, TheOutlineLeavesOutWhatTheCameraCannotSee) {
+    const ShadowSettings settings;
+    const glm::mat4 world = camera_at({0, 2, 0}, {0, 2, -1});
+    const auto fit = fit_shadow_frustum(world, wide, sun, settings);
+    ASSERT_TRUE(fit);
+    const auto outline =
+        shadow_outline(world, wide, fit->view_projection, settings.distance, margin);
+    ASSERT_TRUE(outline);
+    EXPECT_GE(outline->count, 3u);
+    // Behind the camera, and ahead but beyond the distance, nothing reads the map.
+    EXPECT_FALSE(outline->contains(glm::vec2(to_map(*fit, {0, 0, 10}))));
+    EXPECT_FALSE(outline->contains(glm::vec2(to_map(*fit, {0, 0, -60}))));
+    EXPECT_TRUE(outline->contains(glm::vec2(to_map(*fit, {0, 0, -10}))));
+    // A rectangle reaching into the outline touches it; one wholly behind the camera does not.
+    const glm::vec2 ahead = glm::vec2(to_map(*fit, {0, 0, -10}));
+    const glm::vec2 behind = glm::vec2(to_map(*fit, {0, 0, 10}));
+    EXPECT_TRUE(outline->touches(ahead - 0.01f, ahead + 0.01f));
+    EXPECT_FALSE(outline->touches(behind - 0.01f, behind + 0.01f));
+
+    const float nan = std::nanf("");
+    glm::mat4 broken = world;
+    broken[3].x = nan;
+    EXPECT_FALSE(shadow_outline(broken, wide, fit->view_projection, settings.distance, margin));
+    EXPECT_FALSE(shadow_outline(world, wide, fit->view_projection, 0.0f, margin));
+    // A projection that cannot be inverted gives no outline.
+    EXPECT_FALSE(shadow_outline(world, glm::mat4(0.0f), fit->view_projection, 45.0f, margin));
 }
