@@ -18,6 +18,8 @@
 #   -t  seconds per run (default 12, at least 8)
 #   -r  rounds when comparing two builds (default 3)
 #   BUILD defaults to build/test; with BASELINE_BUILD the ratio BUILD / BASELINE is printed.
+# Set KEEP_SHOT=FILE.png to keep the last run's closing screenshot, e.g. to compare pictures
+# with build/test/bench/image_difference.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size=1280x720
