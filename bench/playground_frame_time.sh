@@ -6,9 +6,12 @@
 #
 # Given a second build, the two are run interleaved (A B A B ...) and the ratio of their
 # medians is printed: this machine's speed drifts several-fold within an hour, so only a
-# comparison made in one sitting says anything about a change. Every run prints the load
-# average beside its figures and warns when the machine is busy, because the rasteriser's
-# threads then compete with everything else and the figures say nothing about the renderer.
+# comparison made in one sitting says anything about a change. Every run also prints the CPU
+# time a frame costs across all the client's threads (the rasteriser's work, which drifts far
+# less than wall time), the load average, and how many cores other processes (and the host)
+# kept busy meanwhile; it warns when that is more than half the cores, because the rasteriser's
+# threads then compete with everything else and the figures say little about the renderer. The
+# load average alone cannot tell: it counts the benchmark's own dozen rasteriser threads.
 #
 # Usage: bench/playground_frame_time.sh [-s WIDTHxHEIGHT] [-t SECONDS] [-r ROUNDS] [-m]
 #                                       [BUILD [BASELINE_BUILD]]
