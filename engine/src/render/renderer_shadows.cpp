@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "scene_shaders.hpp"
 
@@ -40,20 +41,34 @@ ShadowMap::ShadowMap(std::uint32_t resolution)
 
 namespace {
 
-bool same_casters(std::span<const ShadowMap::Caster> a, std::span<const ShadowMap::Caster> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ShadowMap::Caster& x, const ShadowMap::Caster& y) {
-                          return x.vertex_array == y.vertex_array &&
-                                 x.index_count == y.index_count && x.mirrored == y.mirrored &&
-                                 x.instances.first == y.instances.first &&
-                                 x.instances.count == y.instances.count;
-                      });
+// Bitwise, so a value that is not a number still compares equal to itself.
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// Bitwise, so a value that is not a number still compares equal to itself.
-bool same_instances(std::span<const Instance> a, std::span<const Instance> b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+template <glm::length_t L, glm::qualifier Q>
+bool same_bits(const glm::vec<L, float, Q>& a, const glm::vec<L, float, Q>& b) {
+    for (glm::length_t i = 0; i < L; ++i) {
+        if (!same_bits(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <glm::length_t C, glm::length_t R, glm::qualifier Q>
+bool same_bits(const glm::mat<C, R, float, Q>& a, const glm::mat<C, R, float, Q>& b) {
+    for (glm::length_t i = 0; i < C; ++i) {
+        if (!same_bits(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T, class Same>
+bool all_same(std::span<const T> a, std::span<const T> b, Same same) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
 }
 
 }  // namespace
@@ -67,10 +82,20 @@ void ShadowMap::render(const glm::mat4& view_projection,
     if (outline) {
         std::copy_n(outline->edges.begin(), outline->count, edges.begin());
     }
+    const auto same_vec3 = [](const glm::vec3& a, const glm::vec3& b) { return same_bits(a, b); };
+    const auto same_caster = [](const Caster& a, const Caster& b) {
+        return a.vertex_array == b.vertex_array && a.index_count == b.index_count &&
+               a.mirrored == b.mirrored && a.instances.first == b.instances.first &&
+               a.instances.count == b.instances.count;
+    };
+    const auto same_instance = [](const Instance& a, const Instance& b) {
+        return same_bits(a.model, b.model) && same_bits(a.normal, b.normal);
+    };
     if (drawn_ && geometry == drawn_geometry_ &&
-        std::memcmp(&view_projection, &drawn_view_projection_, sizeof view_projection) == 0 &&
-        std::memcmp(edges.data(), drawn_outline_.data(), sizeof edges) == 0 &&
-        same_casters(casters, drawn_casters_) && same_instances(instances, drawn_instances_)) {
+        same_bits(view_projection, drawn_view_projection_) &&
+        all_same<glm::vec3>(edges, drawn_outline_, same_vec3) &&
+        all_same<Caster>(casters, drawn_casters_, same_caster) &&
+        all_same<Instance>(instances, drawn_instances_, same_instance)) {
         return;
     }
     drawn_ = true;
