@@ -60,7 +60,8 @@ cd "$root"
 load() { cut -d ' ' -f 1 /proc/loadavg; }
 
 # One run inside its own X screen: sizes the window, then waits for the client's timed
-# screenshot to end it. Prints "median worst" of the 120-frame averages taken at that size.
+# screenshot to end it. Leaves in $work how many lines were logged before the resize and the
+# client's CPU time at two logged lines inside the run.
 run_once() {
   local client=$1 log=$2
   "$client" --playground --log-fps --screenshot "$work/shot.png" \
@@ -110,8 +111,8 @@ run_once() {
 busy_jiffies() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat; }
 hz=$(getconf CLK_TCK)
 
-# Runs one build once; prints its median and worst, the load average before and after, and how
-# many cores other processes kept busy meanwhile. The load average counts the benchmark's own
+# Runs one build once; reports its median and worst, its CPU a frame, the load average before
+# and after, and how many cores other processes kept busy meanwhile, and prints "median cpu". The load average counts the benchmark's own
 # threads (a dozen or more rasteriser threads), so "busy" is judged from the others' share.
 measure() {
   local build=$1 name=$2
@@ -135,7 +136,6 @@ measure() {
     NR == 1 { o = ((b1 - b0) / hz - $2 - $3) / $1; printf "%.1f", o < 0 ? 0 : o }' "$work/time")
   local skip
   skip=$(cat "$work/lines_at_resize" 2>/dev/null || echo 0)
-  local figures
   local figures
   figures=$(grep -o 'avg [0-9.]* ms)  frame_count [0-9]*' "$log" | awk -v skip="$skip" '
     { line++; ms[line] = $2; frames[line] = $5 }

@@ -242,12 +242,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
     }
     scene_->begin_frame(world, cameras, textures_);
 
-    bool capturing = false;
-    for (auto&& request : world.view<ScreenshotRequest>()) {
-        static_cast<void>(request);
-        capturing = true;
-        break;
-    }
+    const bool capturing = !world.view<ScreenshotRequest>().empty();
     GLuint display = 0;  // the window
     if (capturing) {
         ensure_display_frame();
@@ -258,18 +253,16 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f);
     if (scene_->needs_hdr()) {
         ensure_hdr_frame();
-        glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());
         // The tone map turns this back into the clear colour, so the background shows it
         // exactly. Without any camera the frame shows the background colour.
         const glm::vec3 scene_light = inverse_tone_map(background);
         glClearColor(scene_light.r, scene_light.g, scene_light.b, 1.0f);
-        draw_scene(world, cameras, SceneOutput::Hdr);
+        draw_scene(world, cameras, hdr_fbo_.id(), SceneOutput::Hdr);
         tonemap(display);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, display);
         glClearColor(linear_to_srgb(background.r), linear_to_srgb(background.g),
                      linear_to_srgb(background.b), 1.0f);
-        draw_scene(world, cameras, SceneOutput::Display);
+        draw_scene(world, cameras, display, SceneOutput::Display);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, display);
     glViewport(0, 0, size.x, size.y);
@@ -280,11 +273,10 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
     }
 }
 
-void GpuRenderer::draw_scene(ecs::World& world, std::span<const CameraView> cameras,
+void GpuRenderer::draw_scene(ecs::World& world, std::span<const CameraView> cameras, GLuint frame,
                              SceneOutput output) {
-    // Bound with its clear colour set by the caller.
-    GLint frame = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frame);
+    // The clear colour is the caller's.
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
     glViewport(0, 0, frame_size_.x, frame_size_.y);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -298,7 +290,7 @@ void GpuRenderer::draw_scene(ecs::World& world, std::span<const CameraView> came
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         scene_->draw(world, view, i, output);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frame));
+        glBindFramebuffer(GL_FRAMEBUFFER, frame);
         glViewport(0, 0, frame_size_.x, frame_size_.y);
     }
 }

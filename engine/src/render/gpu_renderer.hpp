@@ -102,7 +102,9 @@ private:
     void ensure_depth();
     void ensure_hdr_frame();
     void ensure_display_frame();
-    void draw_scene(ecs::World& world, std::span<const CameraView> cameras, SceneOutput output);
+    // Into `frame` (0: the window), each camera in order.
+    void draw_scene(ecs::World& world, std::span<const CameraView> cameras, GLuint frame,
+                    SceneOutput output);
     void tonemap(GLuint display);
     void capture_screenshots(ecs::World& world, glm::ivec2 size);
     void present(glm::ivec2 size);

@@ -1,7 +1,7 @@
 // Internal: the directional shadow map: a depth texture rendered from the light when what it
-// shows changed, sampled by the scene shader with hardware depth comparison. Only faces turned toward
-// the light are drawn into it: for closed meshes the map is the same, at half the cost, and a
-// single-sided surface casts a shadow from its visible side only.
+// shows changed, sampled by the scene shader with hardware depth comparison. Only faces turned
+// toward the light are drawn into it: for closed meshes the map is the same, at half the cost,
+// and a single-sided surface casts a shadow from its visible side only.
 #pragma once
 
 #include <array>
@@ -31,12 +31,11 @@ public:
         bool mirrored = false;
         Batch instances;
     };
-    // Renders the casters' depth from the light; leaves the default framebuffer bound.
-    // `geometry` changes whenever a mesh's vertices may have changed. When nothing differs from
-    // the map drawn last (the light's frame, the geometry, every caster and where it stands),
-    // that map still holds and nothing is drawn: a still camera in a still scene costs no
-    // shadow pass.
-    // Only the part within `outline`, when given, is drawn.
+    // Renders the casters' depth from the light, only within `outline` when given; leaves the
+    // default framebuffer bound. `geometry` changes whenever a mesh's vertices may have
+    // changed. When nothing differs from the map drawn last (the light's frame, the outline,
+    // the geometry, every caster and where it stands), that map still holds and nothing is
+    // drawn: a still camera in a still scene costs no shadow pass.
     void render(const glm::mat4& view_projection, const std::optional<ShadowOutline>& outline,
                 std::uint64_t geometry, std::span<const Instance> instances,
                 std::span<const Caster> casters);

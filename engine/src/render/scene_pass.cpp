@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -231,23 +230,6 @@ float bias_or(float value, float fallback) {
     return std::clamp(finite_or(value, fallback), 0.0f, 100.0f);
 }
 
-// Whether a caster with these world bounds may draw into the outlined part of the map.
-bool touches(const ShadowOutline& outline, const glm::mat4& map_view_projection,
-             const Aabb& bounds) {
-    glm::vec2 lo(std::numeric_limits<float>::max());
-    glm::vec2 hi(std::numeric_limits<float>::lowest());
-    for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec3 p((corner & 1) != 0 ? bounds.max.x : bounds.min.x,
-                          (corner & 2) != 0 ? bounds.max.y : bounds.min.y,
-                          (corner & 4) != 0 ? bounds.max.z : bounds.min.z);
-        // The map's projection is orthographic: w stays 1.
-        const glm::vec2 q = glm::vec2(map_view_projection * glm::vec4(p, 1.0f));
-        lo = glm::min(lo, q);
-        hi = glm::max(hi, q);
-    }
-    return outline.touches(lo, hi);
-}
-
 }  // namespace
 
 struct ScenePass::State {
@@ -443,11 +425,17 @@ void ScenePass::State::render_shadows(std::span<const CameraView> cameras) {
     const Frustum frustum = frustum_from(fit->view_projection);
     order.clear();
     for (std::uint32_t i = 0; i < drawables.size(); ++i) {
-        if (!keys[i].blended && (drawables[i].lights & 1u) != 0 &&
-            intersects(frustum, keys[i].bounds) &&
-            (!outline || touches(*outline, fit->view_projection, keys[i].bounds))) {
-            order.push_back(i);
+        if (keys[i].blended || (drawables[i].lights & 1u) == 0 ||
+            !intersects(frustum, keys[i].bounds)) {
+            continue;
         }
+        if (outline) {
+            const Aabb in_map = transform_aabb(keys[i].bounds, fit->view_projection);
+            if (!outline->touches(glm::vec2(in_map.min), glm::vec2(in_map.max))) {
+                continue;
+            }
+        }
+        order.push_back(i);
     }
     // A shadow shows no detail finer than half a texel of the map, nor finer than the camera
     // it serves can see where the caster stands.
