@@ -192,6 +192,40 @@ TEST(NetLink, HowTheServerEndsTheConnectionDecidesTheReasonAndTheRetry) {
     }
 }
 
+TEST(NetLink, TheServersGoodbyeEndsTheConnectionWithItsReasonWhileItsTcpCloseLags) {
+    const struct {
+        const char* what;
+        bool reporting;
+    } cases[] = {
+        {"in the hideout, pinging", false},
+        {"in a raid, reporting every 10 ms", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The close frame follows the goodbye; TCP would close only after the test has ended.
+        fake::FakeServer server(fake::Script{.play = false,
+                                             .disconnect_after = 0.3,
+                                             .disconnect_reason = "Closed for the night.",
+                                             .close_lag = 60});
+        net::LinkSettings settings = quick_settings();
+        settings.ping_interval = 20ms;
+        settings.retry_unit = 20ms;  // a retry would open again at once
+        Link link(ws_url(server), settings);
+        link.bridge.connect("Ann");
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (link.await(2, 10ms).size() < 2 && std::chrono::steady_clock::now() < until) {
+            if (c.reporting) {
+                link.bridge.send(hs::client_message::ReportPlayerState{});
+            }
+        }
+        ASSERT_EQ(link.seen.size(), 2U);
+        EXPECT_EQ(link.seen[1], disconnected("Closed for the night.", false));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(link.await(3, 0ms).size(), 2U);
+        EXPECT_EQ(server.connections().size(), 1U);
+    }
+}
+
 TEST(NetLink, AnUnreachableServerIsRetriedWithGrowingDelaysAndAConnectCutsTheWaitShort) {
     net::LinkSettings settings = quick_settings();
     settings.retry_unit = 5ms;

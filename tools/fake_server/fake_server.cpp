@@ -1,5 +1,6 @@
 #include "fake_server.hpp"
 
+#include <array>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -220,6 +221,11 @@ public:
     PeerOn(FakeServer::Impl* server, Ws ws) : server_(server), ws_(std::move(ws)) {}
 
     Ws& ws() { return ws_; }
+    // Messages queued and not yet written; 0 means no write is in progress.
+    std::size_t backlog() const { return outgoing_.size(); }
+    // The connection is being ended beneath the WebSocket layer: nothing more goes through it,
+    // and its end is recorded by the code that ends it, not by its read loop.
+    bool ended_beneath = false;
     std::size_t record = 0;
     std::string name;
     hs::PlayerProfile profile;  // as the items moved in the hideout leave it
@@ -253,7 +259,7 @@ private:
     };
 
     void pump() {
-        if (writing_ || outgoing_.empty()) {
+        if (writing_ || outgoing_.empty() || ended_beneath) {
             return;
         }
         writing_ = true;
@@ -309,6 +315,30 @@ asio::awaitable<void> after(std::shared_ptr<PeerOn<Ws>> peer, double seconds, bo
         peer->send(hs::server_message::Disconnecting{reason, reconnect});
         peer->close();
     }
+}
+
+// A goodbye whose TCP close lags: Disconnecting, a close frame, and the TCP connection closed
+// only `close_lag` seconds later. Beast would answer the client's close reply by closing at once,
+// so the peer's read is cancelled and the close frame written beneath the WebSocket layer.
+template <class Ws>
+asio::awaitable<void> lagging_goodbye(std::shared_ptr<PeerOn<Ws>> peer, FakeServer::Impl* server) {
+    const Script& script = server->script;
+    co_await sleep_for(*script.disconnect_after);
+    peer->send(
+        hs::server_message::Disconnecting{script.disconnect_reason, script.disconnect_reconnect});
+    // With nothing in flight, the raw frame cannot land inside one of Beast's.
+    while (peer->backlog() > 0) {
+        co_await sleep_for(0.001);
+    }
+    peer->ended_beneath = true;
+    beast::error_code ec;
+    beast::get_lowest_layer(peer->ws()).socket().cancel(ec);
+    static constexpr std::array<std::uint8_t, 2> close_frame{0x88, 0x00};  // final, close, empty
+    co_await asio::async_write(peer->ws().next_layer(), asio::buffer(close_frame), await_ec(ec));
+    co_await sleep_for(*script.close_lag);
+    peer->drop();
+    server->update(
+        peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
 }
 
 template <class Ws>
@@ -441,7 +471,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
         }
     }
     const auto executor = ws.get_executor();
-    if (script.disconnect_after) {
+    if (script.disconnect_after && script.close_lag) {
+        asio::co_spawn(executor, lagging_goodbye(peer, server), asio::detached);
+    } else if (script.disconnect_after) {
         asio::co_spawn(executor,
                        after(peer, *script.disconnect_after, false, script.disconnect_reason,
                              script.disconnect_reconnect),
@@ -474,8 +506,10 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
             react(peer, *frame.message, script);
         }
     }
-    server->update(
-        peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
+    if (!peer->ended_beneath) {
+        server->update(
+            peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
+    }
     std::erase(server->peers, std::shared_ptr<Peer>(peer));
 }
 

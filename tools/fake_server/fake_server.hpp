@@ -48,6 +48,9 @@ struct Script {
     std::optional<double> disconnect_after;
     std::string disconnect_reason = "The server is restarting.";
     bool disconnect_reconnect = false;
+    // With disconnect_after: the TCP connection is closed this long after the close frame
+    // instead of at once, and the client's close reply is never read.
+    std::optional<double> close_lag;
     // This long after opening: drop the TCP connection without a close frame.
     std::optional<double> drop_after;
 };

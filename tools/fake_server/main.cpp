@@ -1,7 +1,8 @@
 // The scripted test server as a program, for whole-client runs:
 //   harrowfen_fake_server [--port N] [--record FILE] [--tls] [--no-play] [--stall] [--silent]
 //       [--garbage] [--raid-seconds S] [--zombies N] [--snapshot-hz HZ]
-//       [--disconnect-after S] [--reason TEXT] [--reconnect] [--drop-after S]
+//       [--disconnect-after S] [--reason TEXT] [--reconnect] [--close-lag S] [--drop-after S]
+//   --close-lag S: the goodbye of --disconnect-after closes TCP S seconds after its close frame
 // Prints the chosen port as its first line on standard output, then serves until SIGINT or
 // SIGTERM. With --record, one line per connection, client frame and end is appended to FILE
 // as it happens (see FakeServer::on_record_line).
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
             script.disconnect_reason = argv[++i];
         } else if (arg == "--reconnect") {
             script.disconnect_reconnect = true;
+        } else if (arg == "--close-lag" && number(n)) {
+            script.close_lag = n;
         } else if (arg == "--drop-after" && number(n)) {
             script.drop_after = n;
         } else {

@@ -125,7 +125,8 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
 
     // Set while the session serves the connection; frames arriving outside it are dropped.
     const EventSender* events = nullptr;
-    bool read_failed = false;
+    // The server's close frame arrived, or the read failed: nothing more will come.
+    bool read_ended = false;
     std::optional<SessionEnd::Failed> kept_disconnect;
 
     template <class... Args>
@@ -141,8 +142,7 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
                 return;
             }
             if (ec) {
-                self->read_failed = true;
-                self->wakeup->ring();
+                self->end_read();
                 return;
             }
             if (self->ws.got_binary()) {
@@ -165,6 +165,11 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
         } else {
             events->push(NetworkEvent{NetworkEvent::Received{std::move(decoded).value()}});
         }
+    }
+
+    void end_read() {
+        read_ended = true;
+        wakeup->ring();
     }
 
     void close_socket() {
@@ -306,8 +311,13 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
     auto next_ping = Clock::now();
     conn->last_heard = Clock::now();
     conn->events = &ends.events;
-    conn->ws.control_callback([raw = conn.get()](websocket::frame_type, beast::string_view) {
+    conn->ws.control_callback([raw = conn.get()](websocket::frame_type kind, beast::string_view) {
         raw->last_heard = Clock::now();
+        // Beast completes the read only once the server has also closed TCP, which a server may
+        // put off for as long as it likes: the close frame itself ends the connection.
+        if (kind == websocket::frame_type::close) {
+            raw->end_read();
+        }
     });
     conn->start_read();
 
@@ -321,10 +331,10 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
     for (;;) {
         const auto now = Clock::now();
         const auto silent_at = conn->last_heard + settings.silence_timeout;
-        if (!conn->read_failed && now >= silent_at) {
+        if (!conn->read_ended && now >= silent_at) {
             co_return failed(lost_connection_text, true);
         }
-        const std::array<bool, 3> ready{conn->read_failed, ends.commands.ready(), now >= next_ping};
+        const std::array<bool, 3> ready{conn->read_ended, ends.commands.ready(), now >= next_ping};
         std::optional<Source> chosen;
         const auto start = static_cast<int>(rng() % 3);
         for (int i = 0; i < 3 && !chosen; ++i) {
@@ -341,9 +351,6 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
         beast::error_code ec;
         switch (*chosen) {
             case Frame:
-                if (conn->kept_disconnect) {
-                    co_return SessionEnd{std::move(*conn->kept_disconnect)};
-                }
                 co_return failed(lost_connection_text, true);
             case Command: {
                 auto command = ends.commands.try_pop();
@@ -396,6 +403,11 @@ asio::awaitable<SessionEnd> run_session_on(std::shared_ptr<Connection<Ws>> conn,
     }
     attempt = 0;
     auto end = co_await serve(conn, ends, settings, rng);
+    // Once the server has said goodbye, whatever then ends the connection (its close, a failed
+    // write or ping, a deadline) ends it with the server's reason and reconnect flag.
+    if (conn->kept_disconnect && std::holds_alternative<SessionEnd::Failed>(end.value)) {
+        end = SessionEnd{std::move(*conn->kept_disconnect)};
+    }
     // Dropping the connection does not wait for the server's close reply.
     conn->close_socket();
     co_return end;

@@ -63,7 +63,9 @@ std::uint32_t retry_delay_units(std::uint32_t attempt);
 
 // One connection for `display_name`. Commands are taken from `ends.commands` only while open,
 // and each leaves the queue only once it is acted on, so a Connect or Disconnect waiting when
-// the opening fails is still there for the supervisor. Sets `attempt` to 0 once open.
+// the opening fails is still there for the supervisor. Sets `attempt` to 0 once open. Once the
+// server has sent Disconnecting, the session ends with its reason and reconnect flag however the
+// connection then ends (its close, a failed write or ping, a deadline).
 boost::asio::awaitable<SessionEnd> run_network_session(std::string_view server_url,
                                                        std::string_view display_name,
                                                        NetworkEnds& ends, std::uint32_t& attempt,

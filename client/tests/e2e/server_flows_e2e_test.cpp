@@ -142,27 +142,48 @@ TEST(ServerFlows, AQuickPlaygroundStartsTheHostedPlaygroundWithItsReadOuts) {
 }
 
 TEST(ServerFlows, TheServersGoodbyeShowsItsReasonAndTheClientStaysAway) {
-    Stage stage("flow-disconnecting",
-                {"--disconnect-after", "1", "--reason", "Closed for the night, come back soon."});
-    ASSERT_TRUE(stage.ready());
-    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
-    ASSERT_TRUE(stage.enter_hideout());
+    const struct {
+        const char* name;
+        std::vector<std::string> server_flags;
+        bool in_raid;
+    } cases[] = {
+        {"flow-disconnecting", {"--disconnect-after", "1"}, false},
+        // The server closes TCP long after its close frame, while the raid's reports go out.
+        {"flow-disconnecting-lagging", {"--disconnect-after", "6", "--close-lag", "60"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flags = {"--reason", "Closed for the night, come back soon."};
+        flags.insert(flags.end(), c.server_flags.begin(), c.server_flags.end());
+        Stage stage(c.name, flags);
+        ASSERT_TRUE(stage.ready());
+        std::vector<std::string> args = {"--name", "Ann", "--server", stage.server.url()};
+        if (c.in_raid) {
+            args.emplace_back("--quick-raid");
+        }
+        ClientRun client(stage.screen, args);
+        if (!c.in_raid) {
+            ASSERT_TRUE(stage.enter_hideout());
+        }
 
-    ASSERT_TRUE(stage.server.wait_for_count("end", 1));
-    EXPECT_TRUE(stage.screen.wait_until(
-        [](const Picture& shot) {
-            // The title in the middle (the Hideout's is at the left), and the reason in a line of
-            // light text wider than any label of the screen's own.
-            return pixels_of(shot, title_orange, 400, 0, 880) > 300 &&
-                   pixels_of(shot, title_orange, 0, 0, 400) == 0 &&
-                   count_pixels(shot, 440, 300, 560, 420, light) > 20 &&
-                   count_pixels(shot, 720, 300, 840, 420, light) > 20;
-        },
-        stage.dir / "disconnected.png"));
-    // A reconnection would have opened again by now: the link's first retry comes sooner.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
-    expect_clean_end(client);
+        EXPECT_TRUE(stage.screen.wait_until(
+            [](const Picture& shot) {
+                // The title in the middle (the Hideout's is at the left), and the reason in a
+                // line of light text wider than any label of the screen's own.
+                return pixels_of(shot, title_orange, 400, 0, 880) > 300 &&
+                       pixels_of(shot, title_orange, 0, 0, 400) == 0 &&
+                       count_pixels(shot, 440, 300, 560, 420, light) > 20 &&
+                       count_pixels(shot, 720, 300, 840, 420, light) > 20;
+            },
+            stage.dir / (std::string(c.name) + ".png")));
+        // Reports come only from inside a raid, and the lagging server reads none after its
+        // goodbye.
+        EXPECT_EQ(count_of(stage.server.events(), "frame ReportPlayerState") > 0, c.in_raid);
+        // A reconnection would have opened again by now: the link's first retry comes sooner.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        EXPECT_EQ(count_of(stage.server.events(), "open"), 1u);
+        expect_clean_end(client);
+    }
 }
 
 TEST(ServerFlows, GarbageFramesLeaveTheConnectionAndItsKeepAliveRunning) {
