@@ -342,6 +342,34 @@ asio::awaitable<void> lagging_goodbye(std::shared_ptr<PeerOn<Ws>> peer, FakeServ
 }
 
 template <class Ws>
+asio::awaitable<void> flood_profiles(std::shared_ptr<PeerOn<Ws>> peer, FakeServer::Impl* server) {
+    const Script& script = server->script;
+    const std::uint8_t side = *script.flood_side;
+    hs::PlayerProfile profile = peer->profile;
+    profile.stash = {side, side, {}, 1};
+    for (std::uint8_t y = 0; y < side; ++y) {
+        for (std::uint8_t x = 0; x < side; ++x) {
+            profile.stash.items.push_back({profile.stash.next_instance_id++, "scrap", x, y, 1, 0});
+        }
+    }
+    const auto connected = [&] {
+        return std::find(server->peers.begin(), server->peers.end(), peer) != server->peers.end();
+    };
+    for (std::uint32_t sequence = 1; !script.flood_count || sequence <= *script.flood_count;
+         ++sequence) {
+        profile.extractions = sequence;
+        peer->send(hs::server_message::ProfileUpdated{profile});
+        // The client's reading sets the pace; the server holds one message at a time.
+        while (peer->backlog() > 0 && connected()) {
+            co_await sleep_for(0.001);
+        }
+        if (!connected()) {
+            co_return;
+        }
+    }
+}
+
+template <class Ws>
 asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script) {
     const auto start = Clock::now();
     const auto period = std::chrono::duration_cast<Clock::duration>(
@@ -482,6 +510,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     if (script.drop_after) {
         asio::co_spawn(executor, after(peer, *script.drop_after, true, {}, false), asio::detached);
     }
+    if (script.flood_side) {
+        asio::co_spawn(executor, flood_profiles(peer, server), asio::detached);
+    }
     for (;;) {
         beast::flat_buffer message;
         co_await ws.async_read(message, await_ec(ec));
@@ -504,6 +535,10 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
             "frame " + describe(frame));
         if (script.play && frame.message) {
             react(peer, *frame.message, script);
+        }
+        if (script.deaf_in_raid && frame.message &&
+            std::holds_alternative<hs::client_message::ReportPlayerState>(*frame.message)) {
+            co_return;  // the peer stays in `peers`, still written to and never read again
         }
     }
     if (!peer->ended_beneath) {

@@ -51,6 +51,15 @@ struct Script {
     // With disconnect_after: the TCP connection is closed this long after the close frame
     // instead of at once, and the client's close reply is never read.
     std::optional<double> close_lag;
+    // Deaf in a raid: from the client's first state report on, read nothing more, so its close
+    // frame (and its pings) go unanswered while the snapshots keep coming.
+    bool deaf_in_raid = false;
+    // A flood: from opening, ProfileUpdated messages whose stash is flood_side x flood_side cells
+    // full of items (255 x 255 is a few MiB a message), back to back, each as soon as the one
+    // before it has gone to the socket; their `extractions` count them from 1. For as long as the
+    // connection lasts, or flood_count of them.
+    std::optional<std::uint8_t> flood_side;
+    std::optional<std::uint32_t> flood_count;
     // This long after opening: drop the TCP connection without a close frame.
     std::optional<double> drop_after;
 };

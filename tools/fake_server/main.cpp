@@ -2,7 +2,10 @@
 //   harrowfen_fake_server [--port N] [--record FILE] [--tls] [--no-play] [--stall] [--silent]
 //       [--garbage] [--raid-seconds S] [--zombies N] [--snapshot-hz HZ]
 //       [--disconnect-after S] [--reason TEXT] [--reconnect] [--close-lag S] [--drop-after S]
+//       [--deaf-in-raid] [--flood-profile SIDE]
 //   --close-lag S: the goodbye of --disconnect-after closes TCP S seconds after its close frame
+//   --deaf-in-raid: reads nothing after the first ReportPlayerState, so a close goes unanswered
+//   --flood-profile SIDE: ProfileUpdated with a SIDE x SIDE stash (1 to 255), back to back
 // Prints the chosen port as its first line on standard output, then serves until SIGINT or
 // SIGTERM. With --record, one line per connection, client frame and end is appended to FILE
 // as it happens (see FakeServer::on_record_line).
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
             script.disconnect_reconnect = true;
         } else if (arg == "--close-lag" && number(n)) {
             script.close_lag = n;
+        } else if (arg == "--flood-profile" && number(n) && n >= 1 && n <= 255) {
+            script.flood_side = static_cast<std::uint8_t>(n);
+        } else if (arg == "--deaf-in-raid") {
+            script.deaf_in_raid = true;
         } else if (arg == "--drop-after" && number(n)) {
             script.drop_after = n;
         } else {
