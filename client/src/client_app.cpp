@@ -1,10 +1,12 @@
 #include "client_app.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cameras.hpp"
 #include "diagnostics.hpp"
 #include "engine/collision/physics.hpp"
+#include "engine/log/log.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -19,6 +21,17 @@
 #include "session.hpp"
 #include "session_events.hpp"
 #include "ui.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HARROWFEN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HARROWFEN_LEAK_CHECK 1
+#endif
+#endif
+#if HARROWFEN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace harrowfen_client {
 
@@ -84,7 +97,8 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
 
     if (o.quick) {
         app.insert_resource(session::QuickRaid{*o.quick});
-        app.add_systems(Stage::Startup, engine::app::system(quick_start_login, "quick_start_login"));
+        app.add_systems(Stage::Startup,
+                        engine::app::system(quick_start_login, "quick_start_login"));
     }
     if (o.offline_playground) {
         app.add_systems(Stage::Startup,
@@ -103,6 +117,15 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
         app.add_systems(Stage::Update,
                         engine::app::system(capture_screenshots, "capture_screenshots"));
     }
+}
+
+void end_process(int status) {
+    engine::log::flush_all();
+    std::fflush(nullptr);
+#if HARROWFEN_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }
 
 int run_client(std::span<const std::string> args) {

@@ -34,6 +34,12 @@ void build_client(engine::app::App& app, const StartupPlan& plan, Display displa
 // The whole program: returns the process exit status.
 int run_client(std::span<const std::string> args);
 
+// Ends the process with `status` once the logs are written out, without running static
+// destructors: the detached network thread may still be closing its connection with the
+// loggers and OpenSSL's global state, which those destructors would tear down under it. In a
+// build with AddressSanitizer, LeakSanitizer's check runs first, as it would at a normal exit.
+[[noreturn]] void end_process(int status);
+
 // Start-up system of --playground: requests the offline playground screen.
 void start_offline_playground(engine::app::SystemContext& ctx);
 

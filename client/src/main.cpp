@@ -21,5 +21,5 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return harrowfen_client::run_client(args);
+    harrowfen_client::end_process(harrowfen_client::run_client(args));
 }

@@ -20,6 +20,10 @@ void init() {
     });
 }
 
+void flush_all() {
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& each) { each->flush(); });
+}
+
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {
     init();
     const std::string name(target);

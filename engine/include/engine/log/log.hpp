@@ -17,4 +17,8 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target);
 // Reads SPDLOG_LEVEL once. Calling it again does nothing; logger() calls it itself.
 void init();
 
+// Writes out whatever every logger still holds; for a process about to end without running its
+// static destructors. Safe to call from any thread.
+void flush_all();
+
 }  // namespace engine::log
