@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/app/app.hpp"
@@ -39,6 +40,33 @@ TEST(NetworkBridge, CommandsArriveInCallOrderAndAreDroppedOnceTheThreadLetsGo) {
     ends = net::NetworkEnds{};  // the network thread has ended
     bridge.connect("Ann");      // dropped silently
     bridge.send(hs::ClientMessage{hs::client_message::LeaveParty{}});
+}
+
+TEST(NetworkBridge, EventsOverTheirBudgetAreStillQueuedAndTheSenderIsRelievedOnceTaken) {
+    auto [bridge, ends] = net::make_bridge(100);
+    int reliefs = 0;
+    ends.events.set_relief([&reliefs] { ++reliefs; });
+    const net::NetworkEvent notice{
+        net::NetworkEvent::Received{hs::server_message::ErrorNotice{"sixty bytes"}}};
+
+    ends.events.push({net::NetworkEvent::Connecting{1}});
+    ends.events.push(notice, 60);
+    EXPECT_FALSE(ends.events.over_budget());
+    ends.events.push(notice, 60);
+    ends.events.push({net::NetworkEvent::Disconnected{"gone", true}});
+    EXPECT_TRUE(ends.events.over_budget());
+
+    const std::vector<std::pair<net::NetworkEvent, int>> takes{
+        {{net::NetworkEvent::Connecting{1}}, 0},  // still 120 waiting
+        {notice, 1},                              // 60: below the budget
+        {notice, 1},
+        {{net::NetworkEvent::Disconnected{"gone", true}}, 1},
+    };
+    for (const auto& [event, relieved] : takes) {
+        EXPECT_EQ(bridge.events.try_pop(), event);
+        EXPECT_EQ(reliefs, relieved);
+    }
+    EXPECT_FALSE(ends.events.over_budget());
 }
 
 TEST(NetworkBridge, PollHandsOutEveryWaitingEventInOrderWithinTheFrame) {

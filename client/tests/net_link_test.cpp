@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "fake_server.hpp"
+#include "harrowfen/codec.hpp"
 #include "net/bridge.hpp"
 #include "net/link.hpp"
 #include "test_certs.hpp"
@@ -37,8 +38,9 @@ struct Link {
     std::thread thread;
     std::vector<net::NetworkEvent> seen;
 
-    explicit Link(std::string url, net::LinkSettings settings = quick_settings()) {
-        auto [game, ends] = net::make_bridge();
+    explicit Link(std::string url, net::LinkSettings settings = quick_settings(),
+                  std::size_t event_budget = net::default_event_budget) {
+        auto [game, ends] = net::make_bridge(event_budget);
         bridge = std::move(game);
         thread = std::thread([url = std::move(url), e = std::move(ends), settings]() mutable {
             net::network_thread_main(std::move(url), std::move(e), std::move(settings));
@@ -224,6 +226,51 @@ TEST(NetLink, TheServersGoodbyeEndsTheConnectionWithItsReasonWhileItsTcpCloseLag
         EXPECT_EQ(link.await(3, 0ms).size(), 2U);
         EXPECT_EQ(server.connections().size(), 1U);
     }
+}
+
+TEST(NetLink, AFloodIsHeldInTheServersSocketWhileTheGameHasItsBudgetOfEventsStillToTake) {
+    // About 12 KB a message: the budget holds eleven of them.
+    fake::FakeServer server(fake::Script{.play = false, .flood_side = 32});
+    net::LinkSettings settings = quick_settings();
+    settings.ping_interval = 50ms;
+    settings.silence_timeout = 200ms;  // shorter than each hold below, which must not count
+    constexpr std::size_t budget = std::size_t{128} * 1024;
+    Link link(ws_url(server), settings, budget);
+    link.bridge.connect("Ann");
+    ASSERT_EQ(link.await(1), std::vector<net::NetworkEvent>{connecting(1)});
+
+    // A busy game: nothing taken for a while, then everything waiting, in order.
+    std::uint32_t next = 1;
+    std::size_t one_message = 0;
+    std::size_t most_waiting = 0;
+    for (int hold = 0; hold < 5; ++hold) {
+        std::this_thread::sleep_for(400ms);
+        // Taken in one go, as poll_network does. The first take already lets the link read on,
+        // so a message or two may join while the game takes them.
+        std::vector<net::NetworkEvent> taken;
+        while (auto event = link.bridge.events.try_pop()) {
+            taken.push_back(std::move(*event));
+        }
+        std::size_t waiting = 0;
+        for (const auto& event : taken) {
+            const auto* got = std::get_if<net::NetworkEvent::Received>(&event.value);
+            ASSERT_NE(got, nullptr) << reason_of(event);
+            const auto& profile = std::get<hs::server_message::ProfileUpdated>(got->message);
+            ASSERT_EQ(profile.profile.extractions, next++);
+            one_message = hs::encode_server_message(got->message).size();
+            waiting += one_message;
+        }
+        most_waiting = std::max(most_waiting, waiting);
+    }
+    EXPECT_GE(most_waiting, budget);
+    EXPECT_LT(most_waiting, budget + 4 * one_message);
+
+    // Held back again, the link still acts on the game's Disconnect at once.
+    std::this_thread::sleep_for(400ms);
+    link.bridge.disconnect();
+    EXPECT_TRUE(server.wait_for([](const auto& c) {
+        return count_kind(c.at(0).frames, fake::Frame::Kind::Close) == 1 && c.at(0).ended_at;
+    }));
 }
 
 TEST(NetLink, AnUnreachableServerIsRetriedWithGrowingDelaysAndAConnectCutsTheWaitShort) {

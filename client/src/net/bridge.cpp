@@ -14,9 +14,9 @@ void NetworkBridge::disconnect() const {
     commands.push(NetworkCommand{NetworkCommand::Disconnect{}});
 }
 
-std::pair<NetworkBridge, NetworkEnds> make_bridge() {
+std::pair<NetworkBridge, NetworkEnds> make_bridge(std::size_t event_budget) {
     auto [command_sender, command_receiver] = make_channel<NetworkCommand>();
-    auto [event_sender, event_receiver] = make_channel<NetworkEvent>();
+    auto [event_sender, event_receiver] = make_channel<NetworkEvent>(event_budget);
     return {NetworkBridge{std::move(event_receiver), std::move(command_sender)},
             NetworkEnds{std::move(command_receiver), std::move(event_sender)}};
 }

@@ -74,15 +74,25 @@ struct NetworkBridge {
     void disconnect() const;
 };
 
-// The network thread's ends of the same two queues.
+// The network thread's ends of the same two queues. Each Received event is pushed with the size
+// of the frame it came in as its weight.
 struct NetworkEnds {
     CommandReceiver commands;
     EventSender events;
 };
 
+// How many received frame bytes the events waiting for the game may stand for before the network
+// thread stops reading from the server (TCP then pushes back on the server); it reads again once
+// the game has taken enough of them. One message more (16 MiB at most) may arrive past it.
+// Decoded, an event takes up to about five times its frame's bytes (a 255 x 255 stash: 0.75 MiB
+// on the wire, 3.6 MiB in memory), and the game keeps a frame's events as messages for two
+// frames, so a flood costs a busy game about fifteen times this; ordinary traffic (snapshots of
+// a few KiB) never comes near it.
+inline constexpr std::size_t default_event_budget = std::size_t{4} << 20;
+
 // Makes both queues: the game's ends as a bridge, the other ends for the network thread (or a
-// test standing in for it).
-std::pair<NetworkBridge, NetworkEnds> make_bridge();
+// test standing in for it). The command queue has no bound; the events have `event_budget`.
+std::pair<NetworkBridge, NetworkEnds> make_bridge(std::size_t event_budget = default_event_budget);
 
 // Pre-update, every frame: moves every waiting event, in order, into the NetworkEvent messages.
 void poll_network(engine::app::SystemContext& ctx);

@@ -64,14 +64,15 @@ private:
 };
 
 // Rings a Wakeup on the network thread whenever the game pushes a command or lets go of the
-// queue. The game's thread only posts to the io_context, and only while the watch is alive.
-class CommandWatch {
+// queue, and when it has taken enough events to bring them back under their budget. The game's
+// thread only posts to the io_context, and only while the watch is alive.
+class QueueWatch {
 public:
-    CommandWatch(const asio::any_io_executor& executor, const CommandReceiver& commands)
+    QueueWatch(const asio::any_io_executor& executor, const NetworkEnds& ends)
         : wakeup_(std::make_shared<Wakeup>(executor)),
           bell_(std::make_shared<Bell>(executor, wakeup_)),
-          commands_(commands) {
-        commands_.set_waker([bell = bell_] {
+          ends_(ends) {
+        const auto ring = [bell = bell_] {
             std::lock_guard lock(bell->mutex);
             if (bell->open) {
                 asio::post(bell->executor, [target = bell->target] {
@@ -80,15 +81,18 @@ public:
                     }
                 });
             }
-        });
+        };
+        ends_.commands.set_waker(ring);
+        ends_.events.set_relief(ring);
     }
-    ~CommandWatch() {
-        commands_.set_waker(nullptr);
+    ~QueueWatch() {
+        ends_.commands.set_waker(nullptr);
+        ends_.events.set_relief(nullptr);
         std::lock_guard lock(bell_->mutex);
         bell_->open = false;
     }
-    CommandWatch(const CommandWatch&) = delete;
-    CommandWatch& operator=(const CommandWatch&) = delete;
+    QueueWatch(const QueueWatch&) = delete;
+    QueueWatch& operator=(const QueueWatch&) = delete;
 
     const std::shared_ptr<Wakeup>& wakeup() const { return wakeup_; }
 
@@ -104,7 +108,7 @@ private:
 
     std::shared_ptr<Wakeup> wakeup_;
     std::shared_ptr<Bell> bell_;
-    const CommandReceiver& commands_;
+    const NetworkEnds& ends_;
 };
 
 using PlainWs = websocket::stream<beast::tcp_stream>;
@@ -114,7 +118,8 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 // aborted by closing the socket completes after the session has returned.
 //
 // Frames are handled in the read's completion handler, in arrival order, so a stream of
-// snapshots costs no wake-up of the session's loop; only the end of the stream does.
+// snapshots costs no wake-up of the session's loop; only the end of the stream does, and a
+// read held back because the game has too many events still to take.
 template <class Ws>
 struct Connection : std::enable_shared_from_this<Connection<Ws>> {
     std::shared_ptr<asio::ssl::context> tls;  // before ws, which refers to it
@@ -127,6 +132,8 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
     const EventSender* events = nullptr;
     // The server's close frame arrived, or the read failed: nothing more will come.
     bool read_ended = false;
+    // No read is armed: not yet, or the events waiting for the game are over their budget.
+    bool held_back = true;
     std::optional<SessionEnd::Failed> kept_disconnect;
 
     template <class... Args>
@@ -148,8 +155,22 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
             if (self->ws.got_binary()) {
                 self->take_binary();
             }
+            if (self->events->over_budget()) {
+                self->held_back = true;
+                return;
+            }
             self->start_read();
         });
+    }
+
+    // Reads again once the game has taken enough of the waiting events. The time spent holding
+    // back was the client's own, not the server's silence.
+    void read_on_if_relieved() {
+        if (held_back && !read_ended && !events->over_budget()) {
+            held_back = false;
+            last_heard = Clock::now();
+            start_read();
+        }
     }
 
     void take_binary() {
@@ -163,7 +184,8 @@ struct Connection : std::enable_shared_from_this<Connection<Ws>> {
                        &decoded.value())) {
             kept_disconnect = SessionEnd::Failed{std::move(bye->reason), bye->reconnect};
         } else {
-            events->push(NetworkEvent{NetworkEvent::Received{std::move(decoded).value()}});
+            events->push(NetworkEvent{NetworkEvent::Received{std::move(decoded).value()}},
+                         data.size());
         }
     }
 
@@ -319,7 +341,6 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
             raw->end_read();
         }
     });
-    conn->start_read();
 
     const auto close_with_frame = [&]() -> asio::awaitable<void> {
         Watchdog watchdog(conn, settings.close_timeout);
@@ -329,8 +350,11 @@ asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkE
 
     enum Source { Frame, Command, Tick };
     for (;;) {
+        conn->read_on_if_relieved();
         const auto now = Clock::now();
-        const auto silent_at = conn->last_heard + settings.silence_timeout;
+        // While the client holds reading back, the server cannot be heard and is not timed.
+        const auto silent_at = conn->held_back ? Clock::time_point::max()
+                                               : conn->last_heard + settings.silence_timeout;
         if (!conn->read_ended && now >= silent_at) {
             co_return failed(lost_connection_text, true);
         }
@@ -536,7 +560,7 @@ asio::awaitable<SessionEnd> run_network_session(std::string_view server_url,
                                                 std::string_view display_name, NetworkEnds& ends,
                                                 std::uint32_t& attempt,
                                                 const LinkSettings& settings) {
-    CommandWatch watch(co_await asio::this_coro::executor, ends.commands);
+    QueueWatch watch(co_await asio::this_coro::executor, ends);
     auto rng = seeded_rng();
     co_return co_await session(server_url, display_name, ends, attempt, settings, watch.wakeup(),
                                rng);
@@ -544,7 +568,7 @@ asio::awaitable<SessionEnd> run_network_session(std::string_view server_url,
 
 asio::awaitable<void> run_network_loop(std::string server_url, NetworkEnds& ends,
                                        LinkSettings settings) {
-    CommandWatch watch(co_await asio::this_coro::executor, ends.commands);
+    QueueWatch watch(co_await asio::this_coro::executor, ends);
     auto rng = seeded_rng();
     std::optional<std::string> stopped;
     try {
