@@ -83,7 +83,8 @@ struct Stage {
 }  // namespace
 
 TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
-    Stage stage("flow-quick-raid", {"--raid-seconds", "12", "--zombies", "8"});
+    Stage stage("flow-quick-raid",
+                {"--raid-seconds", "12", "--zombies", "8", "--harmless", "--extract-at-end"});
     ASSERT_TRUE(stage.ready());
     ClientRun client(stage.screen,
                      {"--quick-raid", "--name", "Zoë K", "--server", stage.server.url()});
