@@ -4,8 +4,12 @@
 // scratch directory, which stays after a failure, and in $HARROWFEN_E2E_PICTURES when it is set.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,4 +267,31 @@ TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOw
                                                "LeaveParty", "JoinParty code=\"\"",
                                                "StartRaid map=Raid", "LoadedIntoRaid"}));
     expect_clean_end(client);
+}
+
+TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensAndStopsItWithTheClient) {
+    if (accepts_connections(8080)) {
+        GTEST_SKIP() << "something already listens on 127.0.0.1:8080, so scripts/run would use "
+                        "it rather than start the test server";
+    }
+    const ScratchDir dir("flow-run-script");
+    const VirtualScreen screen(dir.path());
+    ASSERT_TRUE(screen.started());
+    // This build's programs, so the test builds no release of its own.
+    BackgroundProcess run =
+        start_process(HARROWFEN_SOURCE_DIR "/scripts/run", {"--quick-raid", "--name", "Ann"}, "/",
+                      {screen.display_variable(), "HARROWFEN_BUILD=" HARROWFEN_BUILD_DIR});
+
+    EXPECT_TRUE(screen.wait_until(raid_shown, dir / "raid.png"));
+    kill(run.pid, SIGTERM);
+    const ProcessResult end = wait_process(run, 20);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.out.substr(0, end.out.find('\n')),
+              "Started the test server on ws://127.0.0.1:8080/ws (log: " HARROWFEN_BUILD_DIR
+              "/test-server.log); it stops when the client ends.");
+    EXPECT_FALSE(accepts_connections(8080));
+    std::ifstream log(HARROWFEN_BUILD_DIR "/test-server.log");
+    const std::string record((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(record.find("frame LoadedIntoRaid"), std::string::npos) << record;
 }
