@@ -34,7 +34,7 @@ inline constexpr std::size_t name_max_chars = 20;
 inline constexpr std::size_t party_code_max_chars = 12;
 // Names, party codes and item names from the server are cut to this many code points, "…"
 // included, before they are shown.
-inline constexpr std::size_t shown_name_max_code_points = 32;
+inline constexpr std::size_t shown_name_max_code_points = 24;
 
 struct OutcomeTexts {
     const char* title;

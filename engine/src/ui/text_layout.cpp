@@ -165,15 +165,15 @@ void layout_text_line(Font& font, std::string_view text, float size, float max_w
         return;
     }
 
-    // Give back glyphs from the end until "…" fits after the last one kept; spaces and control
-    // characters right before it go too.
+    // Give back glyphs from the end until "…" fits after the last one kept; spaces, control
+    // characters and an ellipsis the text already had right before it go too.
     const Font::Glyph mark = font.glyph(ellipsis);
     const float mark_advance = mark.advance * size;
     std::size_t resume = *cut;
     float at = 0.0f;
     while (!out.glyphs.empty()) {
         const PlacedGlyph& last = out.glyphs.back();
-        const bool blank = !last.visible || text[last.byte] == ' ';
+        const bool blank = !last.visible || text[last.byte] == ' ' || last.glyph == mark.index;
         if (!blank) {
             at = last.pen.x + last.advance + font.kerning(last.glyph, mark.index) * size;
             if (at + mark_advance <= limit) {

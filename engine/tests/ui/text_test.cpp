@@ -135,7 +135,8 @@ TEST(TextLayout, AOneLineTextIsCutToItsWidthAndEndsWithAnEllipsis) {
         {"Party QK7X2MQK7X2M", width_of("Party QK7X…") + 1.0f, "Party QK7X…"},
         {"Zoë Ødegaard", width_of("Zoë Ø…"), "Zoë Ø…"},
         {"Ann Lee", width_of("Ann L…") - 0.5f, "Ann…"},  // no blank before the ellipsis
-        {"Medkit   ", width_of("Medkit"), "Medkit"},     // blanks hang past the width, uncut
+        {"Bartholom… (you)", width_of("Bartholom… (y"), "Bartholom…"},  // nor a second one
+        {"Medkit   ", width_of("Medkit"), "Medkit"},  // blanks hang past the width, uncut
         {"Bob", width_of("…"), "…"},
         {"Bob", 1.0f, ""},
     };
