@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "harrowfen/catalog.hpp"
 #include "harrowfen/codec.hpp"
 #include "harrowfen/map_layout.hpp"
 #include "net/asio.hpp"
@@ -347,10 +348,12 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
     namespace sm = hs::server_message;
     if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
         peer->party = party_for(peer->name, join->code);
+        put_long_texts(script.hostile, peer->party);
         peer->send(sm::PartyUpdated{peer->party});
     } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
         if (peer->party.members.empty()) {
             peer->party = party_for(peer->name, "");
+            put_long_texts(script.hostile, peer->party);
         }
         for (auto& member : peer->party.members) {
             member.ready = member.player_id == player_id ? ready->ready : member.ready;
@@ -360,15 +363,17 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
         const bool from_stash = move->from == hs::InventoryLocation::Stash;
         auto& from = from_stash ? peer->profile.stash : peer->profile.backpack;
         auto& to = from_stash ? peer->profile.backpack : peer->profile.stash;
-        // Only the items this server handed out are moved: their ids are in the catalog.
+        // Only the items this server handed out are moved, and only between grids whose items
+        // are all in the catalog.
         if (auto item = from.take_instance(move->instance_id)) {
-            if (to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
+            if (!in_catalog(to) || hs::item_definition(item->item_id) == nullptr ||
+                to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
                 from.items.push_back(*item);  // no room: it stays where it was
             }
             peer->send(sm::ProfileUpdated{peer->profile});
         }
     } else if (std::holds_alternative<cm::LeaveParty>(message)) {
-        peer->send(sm::PartyLeft{"You left the party."});
+        peer->send(sm::PartyLeft{leave_reason(script.hostile, "You left the party.")});
     } else if (const auto* start = std::get_if<cm::StartRaid>(&message)) {
         auto layout = hs::MapLayout::playground();
         layout.kind = start->map;
@@ -413,6 +418,7 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     const std::string target(request.target().data(), request.target().size());
     peer->name = display_name_of(target);
     peer->profile = profile_for(peer->name);
+    put_long_texts(server->script.hostile, peer->profile);
     peer->record = server->open_record(target, std::move(headers));
     server->peers.push_back(peer);
     const auto& script = server->script;
@@ -434,6 +440,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     ws.auto_fragment(false);
     if (script.play) {
         peer->send(hs::server_message::Welcome{player_id, peer->profile});
+        if (auto notice = long_notice(script.hostile)) {
+            peer->send(*notice);
+        }
         if (script.garbage) {
             peer->enqueue({0xFF, 0xFF, 0xFF, 0xFF}, true);
             peer->enqueue({}, true);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harrowfen/protocol.hpp"
+#include "hostile_texts.hpp"
 
 namespace harrowfen_fake_server {
 
@@ -50,6 +51,8 @@ struct Script {
     bool disconnect_reconnect = false;
     // This long after opening: drop the TCP connection without a close frame.
     std::optional<double> drop_after;
+    // Texts of the script made long.
+    HostileTexts hostile;
 };
 
 // One frame the client sent.

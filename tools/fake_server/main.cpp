@@ -2,6 +2,8 @@
 //   harrowfen_fake_server [--port N] [--record FILE] [--tls] [--no-play] [--stall] [--silent]
 //       [--garbage] [--raid-seconds S] [--zombies N] [--snapshot-hz HZ]
 //       [--disconnect-after S] [--reason TEXT] [--reconnect] [--drop-after S]
+//       [--long-notice N] [--long-leave-reason N] [--long-party-code N] [--long-member-names N]
+//       [--long-item-names N] [--long-survivor-name N]
 // Prints the chosen port as its first line on standard output, then serves until SIGINT or
 // SIGTERM. With --record, one line per connection, client frame and end is appended to FILE
 // as it happens (see FakeServer::on_record_line).
@@ -20,6 +22,20 @@ namespace {
 int usage(std::string_view problem) {
     std::cerr << "harrowfen_fake_server: " << problem << "\n";
     return 2;
+}
+
+// The length a --long-... option sets, in code points; none for another option.
+std::size_t* long_text_option(harrowfen_fake_server::HostileTexts& texts, std::string_view arg) {
+    const std::pair<std::string_view, std::size_t*> options[] = {
+        {"--long-notice", &texts.notice},         {"--long-leave-reason", &texts.leave_reason},
+        {"--long-party-code", &texts.party_code}, {"--long-member-names", &texts.member_names},
+        {"--long-item-names", &texts.item_names}, {"--long-survivor-name", &texts.survivor_name}};
+    for (const auto& [name, length] : options) {
+        if (arg == name) {
+            return length;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -68,6 +84,9 @@ int main(int argc, char** argv) {
             script.disconnect_reconnect = true;
         } else if (arg == "--drop-after" && number(n)) {
             script.drop_after = n;
+        } else if (auto* length = long_text_option(script.hostile, arg);
+                   length && number(n) && n <= 1e8) {
+            *length = static_cast<std::size_t>(n);
         } else {
             return usage("bad or incomplete option " + std::string(arg));
         }
