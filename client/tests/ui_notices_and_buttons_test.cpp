@@ -97,7 +97,7 @@ TEST(NoticeList, LongNoticesAreCutAndWrapInBoxesThatKeepToTheirCorner) {
     c.frame();
 
     for (const std::string& shown : c.notice_texts()) {
-        EXPECT_EQ(utf8::count(shown), session::notice_max_code_points);
+        EXPECT_LE(utf8::count(shown), session::notice_max_code_points);
         EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;
     }
     const Rect list = c.world().get<ComputedNode>(c.notice_list())->rect;

@@ -222,6 +222,9 @@ std::string cut_text(std::string_view text, std::size_t max_code_points) {
     if (pos == text.size()) {
         return std::string(text);
     }
+    while (keep > 0 && text[keep - 1] == ' ') {
+        --keep;
+    }
     std::string out(text.substr(0, keep));
     out += ellipsis_utf8;
     return out;

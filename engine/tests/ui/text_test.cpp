@@ -181,6 +181,7 @@ TEST(CutText, KeepsWholeCodePointsAndCountsTheEllipsis) {
         {"Ann", 5, "Ann"},
         {"Annie", 5, "Annie"},
         {"Annabel", 5, "Anna…"},
+        {"Ann  Lee", 6, "Ann…"},
         {"ØØØØØØ", 3, "ØØ…"},
         {"Zoë Ødegaard", 4, "Zoë…"},
         {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80x", 2, "\xF0\x9F\x98\x80…"},

@@ -93,8 +93,8 @@ glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_
 glm::vec2 measure_text(Font& font, const Text& text, float max_width, TextLayout& scratch);
 
 // `text` if it has at most `max_code_points` code points, else its first `max_code_points - 1`
-// followed by "…". Texts from outside go through it before they reach a node, so that laying
-// them out costs what a text of ordinary length costs.
+// without the spaces they end with, followed by "…". Texts from outside go through it before they
+// reach a node, so that laying them out costs what a text of ordinary length costs.
 std::string cut_text(std::string_view text, std::size_t max_code_points);
 
 }  // namespace engine::ui
