@@ -14,6 +14,7 @@
 #include "engine/ecs/commands.hpp"
 #include "engine/ui/widgets.hpp"
 #include "harrowfen/protocol.hpp"
+#include "session.hpp"
 #include "ui.hpp"
 
 namespace harrowfen_client::menus {
@@ -35,12 +36,17 @@ inline constexpr std::size_t party_code_max_chars = 12;
 // Names, party codes and item names from the server are cut to this many code points, "…"
 // included, before they are shown.
 inline constexpr std::size_t shown_name_max_code_points = 24;
+// So is the connection status, which can carry the server's reason for a goodbye.
+inline constexpr std::size_t shown_status_max_code_points = 240;
 
 struct OutcomeTexts {
     const char* title;
     const char* text;
 };
 OutcomeTexts outcome_texts(harrowfen_shared::RaidOutcome outcome);
+
+// Session.status as the Connecting and Disconnected screens show it; empty without a session.
+std::string shown_status(const session::Session* session);
 
 void spawn_login_screen(engine::app::SystemContext& ctx);
 void spawn_connecting_screen(engine::app::SystemContext& ctx);
