@@ -138,7 +138,7 @@ enum class TextFit : std::uint8_t {
     // Lines wrap at spaces, or inside a word that alone is too long.
     Wrap,
     // One line ("\n" is not drawn either), cut where it would pass the width and ended with
-    // "…". Such a text can be shrunk to any width, so it never pushes its neighbours away.
+    // "…": never wider than the room it is given, and a narrower room only cuts it further.
     Ellipsis,
 };
 

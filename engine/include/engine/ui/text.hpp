@@ -79,9 +79,10 @@ struct TextLayout {
 void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out);
 // Lays out `text` at `size` on one line, "\n" drawn like any control character (not at all).
 // A text whose glyphs would pass `max_width` (spaces may hang past it) keeps the code points
-// that fit with "…" after them, and ends with "…" (whose glyph has the byte offset where the
-// text was cut); when not even "…" fits, nothing is laid out but the line's height. Takes time
-// for the code points that fit (and blanks hanging past the width), not for the rest.
+// that fit with "…" after them, less the spaces or "…" they end with, and ends with "…" (whose
+// glyph has the byte offset where the text was cut); when not even "…" fits, nothing is laid
+// out but the line's height. Takes time for the code points that fit (and blanks hanging past
+// the width), not for the rest.
 void layout_text_line(Font& font, std::string_view text, float size, float max_width,
                       TextLayout& out);
 // Lays out `text` as its fit says.
