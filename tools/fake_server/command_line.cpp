@@ -51,6 +51,14 @@ bool seconds(std::string_view text, std::optional<double>& out) {
     return true;
 }
 
+// Longest text a --long-... option makes, in code points.
+constexpr std::uint64_t max_text = 100'000'000;
+
+template <std::size_t HostileTexts::*text>
+bool set_length(Settings& s, std::string_view v) {
+    return whole(v, max_text, s.script.hostile.*text);
+}
+
 struct Option {
     std::string_view section;
     std::string_view name;
@@ -118,6 +126,20 @@ const std::array options = {
     Option{scripts, "--drop-after", "S",
            "S seconds after opening, drop the TCP connection without a close frame",
            [](Settings& s, std::string_view v) { return seconds(v, s.script.drop_after); }},
+    Option{scripts, "--long-notice", "N",
+           "an ErrorNotice N code points long right after the welcome",
+           set_length<&HostileTexts::notice>},
+    Option{scripts, "--long-leave-reason", "N", "every PartyLeft reason N code points long",
+           set_length<&HostileTexts::leave_reason>},
+    Option{scripts, "--long-party-code", "N", "every party's code N code points long",
+           set_length<&HostileTexts::party_code>},
+    Option{scripts, "--long-member-names", "N", "every party member's name N code points long",
+           set_length<&HostileTexts::member_names>},
+    Option{scripts, "--long-item-names", "N",
+           "an item of an unknown id N code points long in the stash and the backpack",
+           set_length<&HostileTexts::item_names>},
+    Option{scripts, "--long-survivor-name", "N", "the profile's name N code points long",
+           set_length<&HostileTexts::survivor_name>},
     Option{scripts, "--help", "", "print this and end",
            [](Settings& s, std::string_view) { return s.help = true; }},
 };
@@ -177,7 +199,7 @@ std::string help_text() {
         }
         const std::string usage =
             o.value.empty() ? std::string(o.name) : fmt::format("{} {}", o.name, o.value);
-        text += fmt::format("  {:<22} {}\n", usage, o.help);
+        text += fmt::format("  {:<24} {}\n", usage, o.help);
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "game.hpp"
+#include "harrowfen/catalog.hpp"
 #include "harrowfen/codec.hpp"
 #include "harrowfen/map_layout.hpp"
 #include "net/asio.hpp"
@@ -399,6 +400,14 @@ asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script,
     peer->send(hs::server_message::ProfileUpdated{peer->profile});
 }
 
+// The long texts go into what is sent, not into the party kept, whose code names its raids.
+template <class Ws>
+void send_party(PeerOn<Ws>& peer, const Script& script) {
+    hs::PartyLobbyView shown = peer.party;
+    put_long_texts(script.hostile, shown);
+    peer.send(hs::server_message::PartyUpdated{std::move(shown)});
+}
+
 template <class Ws>
 void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& message,
            const Script& script) {
@@ -410,7 +419,7 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
         }
     } else if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
         peer->party = party_for(peer->name, join->code, peer->server().random);
-        peer->send(sm::PartyUpdated{peer->party});
+        send_party(*peer, script);
     } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
         if (peer->party.members.empty()) {
             peer->party = party_for(peer->name, "", peer->server().random);
@@ -418,14 +427,16 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
         for (auto& member : peer->party.members) {
             member.ready = member.player_id == player_id ? ready->ready : member.ready;
         }
-        peer->send(sm::PartyUpdated{peer->party});
+        send_party(*peer, script);
     } else if (const auto* move = std::get_if<cm::MoveItemBetweenStashAndBackpack>(&message)) {
         const bool from_stash = move->from == hs::InventoryLocation::Stash;
         auto& from = from_stash ? peer->profile.stash : peer->profile.backpack;
         auto& to = from_stash ? peer->profile.backpack : peer->profile.stash;
-        // Only the items this server handed out are moved: their ids are in the catalog.
+        // Only the items this server handed out are moved, and only between grids whose items
+        // are all in the catalog.
         if (auto item = from.take_instance(move->instance_id)) {
-            if (to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
+            if (!in_catalog(to) || hs::item_definition(item->item_id) == nullptr ||
+                to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
                 from.items.push_back(*item);  // no room: it stays where it was
             }
             peer->save_profile();
@@ -433,7 +444,7 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
         }
     } else if (std::holds_alternative<cm::LeaveParty>(message)) {
         peer->party = {};
-        peer->send(sm::PartyLeft{"You left the party."});
+        peer->send(sm::PartyLeft{leave_reason(script.hostile, "You left the party.")});
     } else if (const auto* fire = std::get_if<cm::FireWeapon>(&message)) {
         if (peer->raid && fire->hit) {
             hit_zombie(*peer->raid, fire->hit->zombie_id);
@@ -490,8 +501,12 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     }
     const std::string target(request.target().data(), request.target().size());
     peer->name = display_name_of(target);
-    const auto saved = server->profiles.find(peer->name);
-    peer->profile = saved == server->profiles.end() ? profile_for(peer->name) : saved->second;
+    if (const auto saved = server->profiles.find(peer->name); saved != server->profiles.end()) {
+        peer->profile = saved->second;
+    } else {
+        peer->profile = profile_for(peer->name);
+        put_long_texts(server->script.hostile, peer->profile);
+    }
     peer->record = server->open_record(target, std::move(headers));
     server->peers.push_back(peer);
     const auto& script = server->script;
@@ -513,6 +528,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     ws.auto_fragment(false);
     if (script.play) {
         peer->send(hs::server_message::Welcome{player_id, peer->profile});
+        if (auto notice = long_notice(script.hostile)) {
+            peer->send(*notice);
+        }
         if (script.garbage) {
             peer->enqueue({0xFF, 0xFF, 0xFF, 0xFF}, true);
             peer->enqueue({}, true);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harrowfen/protocol.hpp"
+#include "hostile_texts.hpp"
 
 namespace harrowfen_fake_server {
 
@@ -55,6 +56,8 @@ struct Script {
     bool disconnect_reconnect = false;
     // This long after opening: drop the TCP connection without a close frame.
     std::optional<double> drop_after;
+    // Texts of the script made long.
+    HostileTexts hostile;
 };
 
 // One frame the client sent.

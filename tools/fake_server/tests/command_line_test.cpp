@@ -58,10 +58,29 @@ TEST(CommandLine, ABadArgumentIsAMessage) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = fake::help_text();
-    for (const char* option :
-         {"--port N", "--tls", "--record FILE", "--raid-seconds S", "--zombies N", "--harmless",
-          "--extract-at-end", "--snapshot-hz HZ", "--no-play", "--stall", "--silent", "--garbage",
-          "--disconnect-after S", "--reason TEXT", "--reconnect", "--drop-after S", "--help"}) {
+    for (const char* option : {"--port N",
+                               "--tls",
+                               "--record FILE",
+                               "--raid-seconds S",
+                               "--zombies N",
+                               "--harmless",
+                               "--extract-at-end",
+                               "--snapshot-hz HZ",
+                               "--no-play",
+                               "--stall",
+                               "--silent",
+                               "--garbage",
+                               "--disconnect-after S",
+                               "--reason TEXT",
+                               "--reconnect",
+                               "--drop-after S",
+                               "--long-notice N",
+                               "--long-leave-reason N",
+                               "--long-party-code N",
+                               "--long-member-names N",
+                               "--long-item-names N",
+                               "--long-survivor-name N",
+                               "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
