@@ -24,7 +24,7 @@ std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& p
         return {};
     }
     return fmt::format("{}   |   Extracted {}   |   Lost {}   |   Kills {}",
-                       cut_text(profile->display_name, shown_name_max_code_points),
+                       cut_text(profile->display_name, ui::shown_name_max_code_points),
                        profile->extractions, profile->deaths, profile->kills);
 }
 
@@ -58,11 +58,12 @@ void spawn_hideout_screen(SystemContext& ctx) {
 
 PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me) {
     PartyView view{
-        .heading = fmt::format("Party {}", cut_text(party.code, shown_name_max_code_points)),
+        .heading = fmt::format("Party {}", cut_text(party.code, ui::shown_name_max_code_points)),
         .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
     for (const auto& member : party.members) {
-        PartyView::Member row{.name = cut_text(member.display_name, shown_name_max_code_points) +
-                                      (me == member.player_id ? " (you)" : "")};
+        PartyView::Member row{.name =
+                                  cut_text(member.display_name, ui::shown_name_max_code_points) +
+                                  (me == member.player_id ? " (you)" : "")};
         if (member.player_id == party.leader_id) {
             row.state = "Leader";
             row.highlighted = true;

@@ -30,7 +30,7 @@ std::string item_label(const ItemInstance& item) {
     const auto* definition = harrowfen_shared::item_definition(item.item_id);
     const std::string name = definition != nullptr
                                  ? definition->display_name
-                                 : cut_text(item.item_id, shown_name_max_code_points);
+                                 : cut_text(item.item_id, ui::shown_name_max_code_points);
     return item.quantity >= 2 ? fmt::format("{} x{}", name, item.quantity) : name;
 }
 

@@ -33,10 +33,8 @@ struct PartyCodeInput {};
 
 inline constexpr std::size_t name_max_chars = 20;
 inline constexpr std::size_t party_code_max_chars = 12;
-// Names, party codes and item names from the server are cut to this many code points, "…"
-// included, before they are shown.
-inline constexpr std::size_t shown_name_max_code_points = 24;
-// So is the connection status, which can carry the server's reason for a goodbye.
+// The connection status, which can carry the server's reason for a goodbye, is cut to this many
+// code points, "…" included, before it is shown.
 inline constexpr std::size_t shown_status_max_code_points = 240;
 
 struct OutcomeTexts {
@@ -56,7 +54,7 @@ void spawn_raid_summary_screen(engine::app::SystemContext& ctx);
 void spawn_hideout_screen(engine::app::SystemContext& ctx);
 
 // "{name}   |   Extracted {}   |   Lost {}   |   Kills {}", or empty without a profile; the name
-// cut to shown_name_max_code_points.
+// cut to ui::shown_name_max_code_points.
 std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& profile);
 
 // A button as a panel shows it.
@@ -74,7 +72,7 @@ struct PartyView {
         bool highlighted = false;  // the state in the success colour
         bool operator==(const Member&) const = default;
     };
-    std::string heading;  // "Party {code}", the code cut to shown_name_max_code_points
+    std::string heading;  // "Party {code}", the code cut to ui::shown_name_max_code_points
     std::string count;    // "{members}/{max}"
     std::vector<Member> members;
     std::vector<ButtonView> buttons;  // the ones below the members, top to bottom
@@ -97,7 +95,7 @@ struct InventoryCardView {
     bool operator==(const InventoryCardView&) const = default;
 };
 using ItemActionMaker = ui::ButtonAction (*)(std::uint32_t instance_id);
-// The catalog's display name (the raw id, cut to shown_name_max_code_points, when unknown),
+// The catalog's display name (the raw id, cut to ui::shown_name_max_code_points, when unknown),
 // with " x{quantity}" from 2 up.
 std::string item_label(const harrowfen_shared::ItemInstance& item);
 InventoryCardView inventory_card_view(std::string_view title, std::string_view hint,
