@@ -84,9 +84,9 @@ void run(double hz, std::uint32_t messages) {
             continue;
         }
         if (const auto* s = std::get_if<hs::server_message::Snapshot>(&r->message)) {
-            const auto sequence = static_cast<std::uint32_t>(s->snapshot.health);
-            if (sequence < messages) {
-                taken[sequence] = now;
+            const auto sequence = fake::sequence_of(s->snapshot);
+            if (sequence && *sequence < messages) {
+                taken[*sequence] = now;
                 ++received;
             }
         } else if (std::holds_alternative<hs::server_message::Welcome>(r->message)) {

@@ -3,18 +3,14 @@
 // time with the software renderer comes from bench/playground_frame_time.sh.
 #include <benchmark/benchmark.h>
 
-#include "client_app.hpp"
+#include "headless_client.hpp"
 
 namespace {
 
 void BM_PlaygroundFrameHeadless(benchmark::State& state) {
-    const std::vector<std::string> args = {"--playground", "--movement-tuning",
-                                           "client/movement.toml"};
-    auto plan = harrowfen_client::plan_startup(args);
     engine::app::App app;
-    harrowfen_client::build_client(app, std::get<harrowfen_client::StartupPlan>(plan),
-                                   harrowfen_client::Display::Headless);
-    app.update(0);
+    bench::build_headless_client(app,
+                                 {"--playground", "--movement-tuning", "client/movement.toml"});
     for (int i = 0; i < 120; ++i) {
         app.update(16'666'666);
     }

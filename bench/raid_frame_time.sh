@@ -32,7 +32,7 @@ cd "$root"
 [ -x "$client" ] || { echo "no client at $client" >&2; exit 1; }
 raid_command=()
 if [ -x "$server_bin" ]; then
-  "$server_bin" --port 0 --zombies "$zombies" --raid-seconds 3600 >"$work/server.out" 2>"$work/server.err" &
+  "$server_bin" --port 0 --zombies "$zombies" --harmless --raid-seconds 3600 >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   port=""
   for _ in $(seq 100); do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/text.hpp"
 #include "session_events.hpp"
 
 namespace harrowfen_client::session {
@@ -27,6 +28,9 @@ const char* screen_name(Screen s) {
 }
 
 void Notices::push(std::string text) {
+    if (text.size() > notice_max_code_points) {  // a code point takes at least a byte
+        text = engine::ui::cut_text(text, notice_max_code_points);
+    }
     entries.push_back(Notice{std::move(text)});
     if (entries.size() > max_notices) {
         entries.erase(entries.begin());

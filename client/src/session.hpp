@@ -64,6 +64,9 @@ struct QuickRaid {
 
 inline constexpr engine::app::Nanos notice_lifetime = 4 * engine::app::nanos_per_second;
 inline constexpr std::size_t max_notices = 5;
+// A notice's text is cut to this many code points, "…" included: what the server sends can be
+// of any length, and a notice is laid out again in every frame it is shown.
+inline constexpr std::size_t notice_max_code_points = 240;
 
 struct Notice {
     std::string text;
@@ -71,7 +74,8 @@ struct Notice {
 };
 
 // At most five, oldest first; each is dropped once 4 s of frame time have passed since it was
-// pushed. Writers take the resource mutably, which marks it changed.
+// pushed, and holds at most notice_max_code_points code points. Writers take the resource
+// mutably, which marks it changed.
 struct Notices {
     std::vector<Notice> entries;
 

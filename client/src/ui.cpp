@@ -81,8 +81,11 @@ void rebuild_notice_list(SystemContext& ctx) {
     auto container = ctx.commands.entity(*list);
     container.despawn_children();
     for (const session::Notice& notice : notices->entries) {
+        // A long notice wraps in a box of bounded width and stays in its corner.
         container
-            .spawn_child(Node{.padding = Edges::axes(px(10), px(6)), .corner_radius = 4.0f},
+            .spawn_child(Node{.max_width = px(420),
+                              .padding = Edges::axes(px(10), px(6)),
+                              .corner_radius = 4.0f},
                          BackgroundColor{Color::srgb(0.0f, 0.0f, 0.0f, 0.7f)})
             .spawn_child(Node{},
                          Text{.value = notice.text, .font_size = 16.0f, .color = label_color()});

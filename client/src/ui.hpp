@@ -3,6 +3,7 @@
 // ButtonAction saying what it does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -13,6 +14,11 @@
 #include "harrowfen/map_layout.hpp"
 
 namespace harrowfen_client::ui {
+
+// Names, party codes, raid ids and item names from the server are cut to this many code points,
+// "…" included, before they are shown: at this length the " (you)" after a member's name stays in
+// sight.
+inline constexpr std::size_t shown_name_max_code_points = 24;
 
 // Marker of the one container node of the notices.
 struct NoticeList {};

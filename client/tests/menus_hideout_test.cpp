@@ -523,6 +523,57 @@ TEST(HideoutFlow, LogInFormAPartyReadyStartAndMoveItemsByClicking) {
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::StartRaid{MapKind::Raid})});
 }
 
+TEST(HideoutFlow, ServerTextsOfAnyLengthLeaveEveryButtonInTheWindowAndALongPartyScrolls) {
+    Client c;
+    const std::string huge(5000, 'W');
+    c.session().player_id = 7;
+    c.session().profile = ann_profile({item(1, "pistol"), item(2, huge, 2)}, {item(3, huge)});
+    c.session().profile->display_name = huge;
+    PartyLobbyView party{.code = huge, .leader_id = 7, .max_members = 99};
+    for (std::uint32_t id = 7; id < 47; ++id) {
+        party.members.push_back({id, huge, id != 46});
+    }
+    c.session().party = party;
+    c.go_to(Screen::Hideout);
+    c.frame();
+    const auto rect = [&](Entity e) { return c.world().get<ComputedNode>(e)->rect; };
+
+    std::size_t buttons = 0;
+    for (auto [e, button] : c.world().view<Button>()) {
+        ++buttons;
+        EXPECT_GE(rect(e).min.x, 24.0f) << c.label(e);
+        EXPECT_LE(rect(e).max.x, 1280.0f - 24.0f) << c.label(e);
+    }
+    EXPECT_EQ(buttons, 6u) << "three items, Copy, the one start and Leave Party";
+    const Entity copy = *c.button("Copy");
+    EXPECT_EQ(std::get<ButtonAction::CopyPartyCode>(c.world().get<ButtonAction>(copy)->value).code,
+              huge);
+
+    // The card ends at the screen's padding; its last button is reached by scrolling.
+    const Entity card = c.world().children_of(*c.world().single<menus::PartyPanel>()).front();
+    EXPECT_LE(rect(card).max.y, 720.0f - 24.0f);
+    EXPECT_GT(rect(*c.button("Leave Party")).min.y, 720.0f);
+    c.input(engine::window::CursorMovedEvent{(rect(card).min + rect(card).max) * 0.5f});
+    c.input(engine::window::MouseWheelEvent{{0.0f, -1000.0f}});
+    c.frame();
+    const Rect visible = c.world().get<ComputedNode>(card)->content;
+    const Rect leave = rect(*c.button("Leave Party"));
+    EXPECT_GE(leave.min.y, visible.min.y);
+    EXPECT_LE(leave.max.y, visible.max.y);
+    c.click("Leave Party");
+    EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::LeaveParty{})});
+
+    // A rebuilt card keeps its scroll.
+    const float scrolled = c.world().get<ScrollPosition>(card)->y;
+    EXPECT_GT(scrolled, 0.0f);
+    c.session().party->members.front().ready = false;
+    c.frame();
+    c.frame();
+    const Entity rebuilt = c.world().children_of(*c.world().single<menus::PartyPanel>()).front();
+    EXPECT_NE(rebuilt, card);
+    EXPECT_EQ(c.world().get<ScrollPosition>(rebuilt)->y, scrolled);
+}
+
 TEST(HideoutFlow, PanelsFollowTheSessionAndTheTwoPartyBuildersKeepTheirOwnMemory) {
     Client c;
     c.session().player_id = 7;

@@ -8,6 +8,7 @@
 #include "client_app.hpp"
 #include "engine/app/state.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
 #include "menus/menus.hpp"
@@ -190,6 +191,27 @@ TEST(DisconnectedScreen, ShowsTheStatusAsItWasOnEntry) {
     c.session().status = "later";
     c.frame();
     EXPECT_EQ(c.tree(Screen::Disconnected)[1], "text: connection refused");
+}
+
+TEST(StatusScreens, AServersLongReasonIsCutAndTheButtonStaysInTheWindow) {
+    std::string reason;
+    while (reason.size() < 100'000) {
+        reason += "The server is going away for maintenance. ";
+    }
+    for (const Screen screen : {Screen::Connecting, Screen::Disconnected}) {
+        SCOPED_TRACE(session::screen_name(screen));
+        Client c;
+        c.session().status = reason;
+        c.go_to(screen);
+        c.frame();
+        const std::vector<Entity>& children = c.world().children_of(*c.root(screen));
+        const std::string& shown = c.text_at(screen, screen == Screen::Connecting ? 0 : 1).value;
+        EXPECT_LE(engine::ui::utf8::count(shown), menus::shown_status_max_code_points);
+        EXPECT_TRUE(shown.ends_with("…")) << shown;
+        const Rect button = c.world().get<ComputedNode>(children.back())->rect;
+        EXPECT_GE(button.min.y, 0.0f);
+        EXPECT_LE(button.max.y, 720.0f);
+    }
 }
 
 TEST(RaidSummaryScreen, EachOutcomeHasItsTitleTextAndColour) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
@@ -20,8 +21,8 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
 struct Hud : harrowfen_test::RaidClient {
-    explicit Hud(hs::MapKind kind = hs::MapKind::Raid) {
-        join(harrowfen_test::raid_on("R-7", kind));
+    explicit Hud(hs::MapKind kind = hs::MapKind::Raid, std::string raid_id = "R-7") {
+        join(harrowfen_test::raid_on(std::move(raid_id), kind));
         run(3);
     }
     const engine::ui::Text& text(HudText which) {
@@ -136,4 +137,28 @@ TEST(RaidHud, APlaygroundRaidShowsOnlyItsLabelAndTheRaidId) {
     h.show({.time_remaining = 30.0f, .health = 50.0f, .squad_wait_seconds = not_a_number});
     EXPECT_EQ(h.text(HudText::Status).value, "Playground   |   Party R-7");
     EXPECT_EQ(h.text(HudText::Prompt).value, "Waiting for your squad to load in... 0");
+}
+
+TEST(RaidHud, ServerTextsOfAnyLengthAreCutSoNoneTakesTheView) {
+    Hud h(hs::MapKind::Raid, std::string(5000, 'R'));
+    auto& teammates = h.world().resource_mut<session::TeammateStatuses>()->teammates;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        teammates.push_back({.player_id = i + 2, .display_name = std::string(1000, 'N')});
+    }
+    h.show({.time_remaining = 75.0f, .health = 50.0f});
+    h.frame();
+
+    const std::string cut_id = std::string(23, 'R') + "…";
+    EXPECT_EQ(h.text(HudText::Status).value, "50 HP   |   1:15   |   Party " + cut_id);
+    const std::string row = std::string(23, 'N') + "…  0 HP\n";
+    std::string squad;
+    for (int i = 0; i < 7; ++i) {
+        squad += row;
+    }
+    EXPECT_EQ(h.text(HudText::Squad).value, squad + "…");
+    const auto status = h.rect(HudText::Status);
+    const auto squad_rect = h.rect(HudText::Squad);
+    EXPECT_LT(status.max.y, 60.0f) << "the status line stays one line";
+    EXPECT_LT(status.max.x, 1280.0f);
+    EXPECT_GT(squad_rect.min.y, 720.0f * 0.58f + 40.0f) << "below the centre prompt";
 }

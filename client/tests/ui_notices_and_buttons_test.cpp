@@ -6,6 +6,7 @@
 
 #include "client_app.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
 #include "session.hpp"
@@ -81,20 +82,42 @@ TEST(NoticeList, ShowsAtMostFiveOldestFirstUntilEachIsFourSecondsOld) {
     EXPECT_TRUE(c.notice_texts().empty());
 }
 
-TEST(NoticeList, ALongNoticeWrapsInsideTheWindow) {
+TEST(NoticeList, LongNoticesAreCutAndWrapInBoxesThatKeepToTheirCorner) {
     Client c;
     std::string text;
     for (int i = 0; i < 60; ++i) {
         text += "a server error told at great length ";
     }
-    c.push(text + "\nand on a second line \x07 with a bell");
+    text += "\nand on a second line \x07 with a bell";
+    for (int i = 0; i < 4; ++i) {
+        c.push(text);
+    }
+    c.push(std::string(1'000'000, 'x'));
     c.frame();
     c.frame();
-    const Entity box = c.world().children_of(c.notice_list()).front();
-    const auto rect = c.world().get<ComputedNode>(box)->rect;
-    EXPECT_GE(rect.min.x, 0.0f);
-    EXPECT_LE(rect.max.x, 1280.0f - 12.0f + 0.01f);
-    EXPECT_GT(rect.size().y, 200.0f) << "many lines";
+
+    for (const std::string& shown : c.notice_texts()) {
+        EXPECT_LE(utf8::count(shown), session::notice_max_code_points);
+        EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;
+    }
+    const Rect list = c.world().get<ComputedNode>(c.notice_list())->rect;
+    EXPECT_LE(list.max.y, 720.0f) << "five of the longest notices fit in the window";
+    for (Entity box : c.world().children_of(c.notice_list())) {
+        const Rect r = c.world().get<ComputedNode>(box)->rect;
+        EXPECT_NEAR(r.max.x, 1280.0f - 12.0f, 0.01f);
+        EXPECT_LE(r.size().x, 420.0f + 0.01f);
+        EXPECT_GT(r.size().y, 60.0f) << "several lines";
+    }
+    // The login screen's controls stay clear of the notices.
+    std::size_t controls = 0;
+    for (auto [e, node, computed] : c.world().view<Node, ComputedNode>()) {
+        if (c.world().has<Button>(e) || c.world().has<TextInput>(e)) {
+            ++controls;
+            EXPECT_TRUE(computed.rect.max.x < list.min.x || computed.rect.min.y > list.max.y)
+                << computed.rect.min.x << "," << computed.rect.min.y;
+        }
+    }
+    EXPECT_EQ(controls, 3u);
 }
 
 TEST(ButtonKit, BundleLooksAndColoursFollowHoverAndPress) {

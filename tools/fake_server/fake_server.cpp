@@ -2,11 +2,15 @@
 
 #include <array>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "game.hpp"
+#include "harrowfen/catalog.hpp"
 #include "harrowfen/codec.hpp"
 #include "harrowfen/map_layout.hpp"
 #include "net/asio.hpp"
@@ -23,17 +27,31 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr std::uint32_t player_id = 1;
 inline auto await_ec(beast::error_code& ec) {
     return asio::redirect_error(asio::use_awaitable, ec);
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// A '%' not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto hex = std::string(text.substr(i + 1, 2));
-            out.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
+        const int high = text[i] == '%' && i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+        const int low = high >= 0 ? hex_digit(text[i + 2]) : -1;
+        if (low >= 0) {
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 2;
         } else {
             out.push_back(text[i]);
@@ -68,11 +86,12 @@ hs::PlayerProfile profile_for(const std::string& name) {
     return p;
 }
 
-// A party created (empty code) is led by the player alone; one joined by its code is led by a
-// made-up friend who is already there.
-hs::PartyLobbyView party_for(const std::string& name, const std::string& code) {
+// A party created (empty code) gets a code of its own and is led by the player alone; one
+// joined by its code is led by a made-up friend who is already there.
+hs::PartyLobbyView party_for(const std::string& name, const std::string& code,
+                             std::mt19937& random) {
     if (code.empty()) {
-        return {"QK7X2M", player_id, {{player_id, name, false}}, 4};
+        return {random_party_code(random), player_id, {{player_id, name, false}}, 4};
     }
     return {code, player_id + 1, {{player_id + 1, "Bo", true}, {player_id, name, false}}, 4};
 }
@@ -100,14 +119,14 @@ const char* const client_message_names[] = {"MoveItemBetweenStashAndBackpack",
 hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::uint32_t teammates) {
     hs::RaidSnapshot s;
     s.time_remaining = 600.0f;
-    s.health = static_cast<float>(sequence);
+    s.health = 100.0f;
     const float phase = static_cast<float>(sequence % 200) * 0.05f;
     for (std::uint32_t i = 0; i < teammates; ++i) {
         const float fi = static_cast<float>(i);
         s.teammates.push_back({player_id + 1 + i,
                                {90.0f + 2.0f * fi + phase * 0.1f, 0.85f, 91.0f},
                                0.0f,
-                               0.0f,
+                               i == 0 ? static_cast<float>(sequence) : 0.0f,
                                {1.0f, 0.0f, 0.0f},
                                hs::MovementPose::Standing});
     }
@@ -117,6 +136,14 @@ hs::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies, std::ui
             {100 + i, 82.0f + fi * 1.5f, 88.0f - phase * 0.2f, fi * 0.3f, i % 2 == 0, false});
     }
     return s;
+}
+
+std::optional<std::uint32_t> sequence_of(const hs::RaidSnapshot& snapshot) {
+    const float pitch = snapshot.teammates.empty() ? -1.0f : snapshot.teammates.front().pitch;
+    if (!(pitch >= 0.0f && pitch < 16777216.0f)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(pitch);
 }
 
 std::string describe(const Frame& frame) {
@@ -179,6 +206,9 @@ struct FakeServer::Impl {
     // The server's thread only.
     std::vector<std::shared_ptr<Peer>> peers;
     std::vector<std::shared_ptr<tcp::socket>> stalled;
+    std::mt19937 random{std::random_device{}()};
+    // Each survivor's profile as its last connection left it: the name is the save.
+    std::map<std::string, hs::PlayerProfile> profiles;
     std::thread thread;
 
     Millis since_start() const { return Clock::now() - started; }
@@ -221,6 +251,7 @@ public:
     PeerOn(FakeServer::Impl* server, Ws ws) : server_(server), ws_(std::move(ws)) {}
 
     Ws& ws() { return ws_; }
+    FakeServer::Impl& server() { return *server_; }
     // Messages queued and not yet written; 0 means no write is in progress.
     std::size_t backlog() const { return outgoing_.size(); }
     // The connection is being ended beneath the WebSocket layer: nothing more goes through it,
@@ -228,8 +259,10 @@ public:
     bool ended_beneath = false;
     std::size_t record = 0;
     std::string name;
-    hs::PlayerProfile profile;  // as the items moved in the hideout leave it
+    hs::PlayerProfile profile;  // as the items moved in the hideout and the raids leave it
     hs::PartyLobbyView party;
+    std::optional<Raid> raid;  // while one is played; gone when the connection ends
+    std::uint64_t raids = 0;   // raids started: a newer one ends the older one's snapshots
 
     void enqueue(std::vector<std::uint8_t> bytes, bool binary,
                  std::optional<std::uint32_t> sequence = {}) override {
@@ -249,6 +282,7 @@ public:
     void send(const hs::ServerMessage& message) {
         enqueue(hs::encode_server_message(message), true);
     }
+    void save_profile() { server_->profiles[name] = profile; }
 
 private:
     struct Outgoing {
@@ -369,23 +403,41 @@ asio::awaitable<void> flood_profiles(std::shared_ptr<PeerOn<Ws>> peer, FakeServe
     }
 }
 
+// Snapshots of the peer's raid at the script's rate until the raid ends, then its outcome and
+// the profile it leaves. A counted stream (`snapshot_count`) sends `snapshot` values instead and
+// ends Extracted after the last one.
 template <class Ws>
-asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script) {
-    const auto start = Clock::now();
+asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script,
+                                std::uint64_t number) {
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(script.snapshot_hz, 0.001)));
-    const auto length = std::chrono::duration<double>(script.raid_seconds);
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    auto next = start;
+    auto next = Clock::now();
+    auto last = next;
+    std::optional<std::vector<hs::TeammateStatus>> squad_sent;
     for (std::uint32_t sequence = 0;; ++sequence) {
-        if (script.snapshot_count ? sequence >= *script.snapshot_count
-                                  : Clock::now() - start >= length) {
+        if (peer->raids != number || !peer->raid) {
+            co_return;
+        }
+        Raid& raid = *peer->raid;
+        hs::RaidSnapshot state;
+        if (script.snapshot_count) {
+            if (sequence >= *script.snapshot_count) {
+                raid.outcome = hs::RaidOutcome::Extracted;
+            }
+            state = snapshot(sequence, script.zombies, script.teammates);
+        } else {
+            const auto now = Clock::now();
+            advance(raid, std::chrono::duration<double>(now - last).count());
+            last = now;
+            state = snapshot_of(raid);
+        }
+        if (raid.outcome) {
             break;
         }
-        auto state = snapshot(sequence, script.zombies, script.teammates);
-        if (!script.snapshot_count) {
-            const std::chrono::duration<double> left = length - (Clock::now() - start);
-            state.time_remaining = static_cast<float>(std::max(left.count(), 0.0));
+        if (auto squad = squad_of(raid); squad != squad_sent) {
+            peer->send(hs::server_message::TeammatesUpdated{squad});
+            squad_sent = std::move(squad);
         }
         peer->enqueue(hs::encode_server_message(hs::server_message::Snapshot{std::move(state)}),
                       true, sequence);
@@ -394,8 +446,24 @@ asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script)
         beast::error_code ec;
         co_await timer.async_wait(await_ec(ec));
     }
-    peer->send(hs::server_message::RaidEnded{hs::RaidOutcome::Extracted, 3, peer->profile});
+    const hs::RaidOutcome outcome = *peer->raid->outcome;
+    const std::uint32_t kills = peer->raid->kills;
+    const bool counts = peer->raid->map == hs::MapKind::Raid;
+    peer->raid.reset();
+    if (counts) {
+        settle(peer->profile, outcome, kills);
+        peer->save_profile();
+    }
+    peer->send(hs::server_message::RaidEnded{outcome, kills, peer->profile});
     peer->send(hs::server_message::ProfileUpdated{peer->profile});
+}
+
+// The long texts go into what is sent, not into the party kept, whose code names its raids.
+template <class Ws>
+void send_party(PeerOn<Ws>& peer, const Script& script) {
+    hs::PartyLobbyView shown = peer.party;
+    put_long_texts(script.hostile, shown);
+    peer.send(hs::server_message::PartyUpdated{std::move(shown)});
 }
 
 template <class Ws>
@@ -403,43 +471,64 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
            const Script& script) {
     namespace cm = hs::client_message;
     namespace sm = hs::server_message;
-    if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
-        peer->party = party_for(peer->name, join->code);
-        peer->send(sm::PartyUpdated{peer->party});
+    if (const auto* report = std::get_if<cm::ReportPlayerState>(&message)) {
+        if (peer->raid) {
+            report_position(*peer->raid, report->position);
+        }
+    } else if (const auto* join = std::get_if<cm::JoinParty>(&message)) {
+        peer->party = party_for(peer->name, join->code, peer->server().random);
+        send_party(*peer, script);
     } else if (const auto* ready = std::get_if<cm::SetReady>(&message)) {
         if (peer->party.members.empty()) {
-            peer->party = party_for(peer->name, "");
+            peer->party = party_for(peer->name, "", peer->server().random);
         }
         for (auto& member : peer->party.members) {
             member.ready = member.player_id == player_id ? ready->ready : member.ready;
         }
-        peer->send(sm::PartyUpdated{peer->party});
+        send_party(*peer, script);
     } else if (const auto* move = std::get_if<cm::MoveItemBetweenStashAndBackpack>(&message)) {
         const bool from_stash = move->from == hs::InventoryLocation::Stash;
         auto& from = from_stash ? peer->profile.stash : peer->profile.backpack;
         auto& to = from_stash ? peer->profile.backpack : peer->profile.stash;
-        // Only the items this server handed out are moved: their ids are in the catalog.
+        // Only the items this server handed out are moved, and only between grids whose items
+        // are all in the catalog.
         if (auto item = from.take_instance(move->instance_id)) {
-            if (to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
+            if (!in_catalog(to) || hs::item_definition(item->item_id) == nullptr ||
+                to.try_add({item->item_id, item->quantity, item->loaded_ammo})) {
                 from.items.push_back(*item);  // no room: it stays where it was
             }
+            peer->save_profile();
             peer->send(sm::ProfileUpdated{peer->profile});
         }
     } else if (std::holds_alternative<cm::LeaveParty>(message)) {
-        peer->send(sm::PartyLeft{"You left the party."});
+        peer->party = {};
+        peer->send(sm::PartyLeft{leave_reason(script.hostile, "You left the party.")});
+    } else if (const auto* fire = std::get_if<cm::FireWeapon>(&message)) {
+        if (peer->raid && fire->hit) {
+            hit_zombie(*peer->raid, fire->hit->zombie_id);
+        }
+    } else if (const auto* swing = std::get_if<cm::SwingMelee>(&message)) {
+        if (peer->raid && swing->hit) {
+            hit_zombie(*peer->raid, swing->hit->zombie_id);
+        }
     } else if (const auto* start = std::get_if<cm::StartRaid>(&message)) {
-        auto layout = hs::MapLayout::playground();
-        layout.kind = start->map;
+        auto layout = raid_layout(start->map);
         const auto spawn =
             layout.spawn_points.empty() ? hs::GroundPoint{90, 96} : layout.spawn_points[0];
-        peer->send(sm::RaidJoined{"raid-1",
-                                  std::move(layout),
-                                  {spawn.x, 0.85f, spawn.z},
-                                  0.0f,
-                                  peer->profile.backpack,
-                                  0.0f,
-                                  0.0f});
-        asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script), asio::detached);
+        const hs::Vector3 centre{spawn.x, 0.85f, spawn.z};
+        const RaidRules rules{.length = script.raid_seconds,
+                              .zombies = script.zombies,
+                              .teammates = script.teammates,
+                              .harmless = script.harmless,
+                              .extract_at_end = script.extract_at_end};
+        peer->raid = begin_raid(rules, layout, centre);
+        // The heads-up display calls the raid by its party's code.
+        const std::string raid_id =
+            peer->party.code.empty() ? random_party_code(peer->server().random) : peer->party.code;
+        peer->send(sm::RaidJoined{raid_id, std::move(layout), centre, 0.0f, peer->profile.backpack,
+                                  0.0f, 0.0f});
+        asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script, ++peer->raids),
+                       asio::detached);
     }
 }
 
@@ -470,7 +559,12 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     }
     const std::string target(request.target().data(), request.target().size());
     peer->name = display_name_of(target);
-    peer->profile = profile_for(peer->name);
+    if (const auto saved = server->profiles.find(peer->name); saved != server->profiles.end()) {
+        peer->profile = saved->second;
+    } else {
+        peer->profile = profile_for(peer->name);
+        put_long_texts(server->script.hostile, peer->profile);
+    }
     peer->record = server->open_record(target, std::move(headers));
     server->peers.push_back(peer);
     const auto& script = server->script;
@@ -492,6 +586,9 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     ws.auto_fragment(false);
     if (script.play) {
         peer->send(hs::server_message::Welcome{player_id, peer->profile});
+        if (auto notice = long_notice(script.hostile)) {
+            peer->send(*notice);
+        }
         if (script.garbage) {
             peer->enqueue({0xFF, 0xFF, 0xFF, 0xFF}, true);
             peer->enqueue({}, true);
@@ -545,6 +642,7 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
         server->update(
             peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
     }
+    peer->raid.reset();
     std::erase(server->peers, std::shared_ptr<Peer>(peer));
 }
 

@@ -1,6 +1,7 @@
-// A scripted game server on 127.0.0.1 for tests: it speaks the game's WebSocket protocol,
-// answers the client's requests as its script says, and records everything the client sent.
-// Test support only; never shipped.
+// A scripted game server on 127.0.0.1 for tests and for playing the client locally: it speaks
+// the game's WebSocket protocol, answers the client's requests as its script says (by default
+// it plays the game of game.hpp), and records everything the client sent. Test support only;
+// never shipped.
 //
 // The server runs its own thread and io_context. Every public member may be called from any
 // thread.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "harrowfen/protocol.hpp"
+#include "hostile_texts.hpp"
 
 namespace harrowfen_fake_server {
 
@@ -31,15 +33,19 @@ struct Script {
     bool stall_handshake = false;
     // Silent: complete the handshake, then send nothing and read nothing (pings go unanswered).
     bool silent = false;
-    // Answer the client: Welcome on opening, item moves, the party requests (a party joined by
-    // its code is led by a made-up friend), the raid start.
+    // Answer the client: Welcome on opening, item moves, the party requests (a party created
+    // gets a random code; one joined by its code is led by a made-up friend), and raids played
+    // as game.hpp says, each ended with its outcome and the profile it leaves.
     bool play = true;
 
-    double raid_seconds = 30;     // from RaidJoined to RaidEnded
-    std::uint32_t zombies = 5;    // in each snapshot
-    std::uint32_t teammates = 1;  // in each snapshot
+    double raid_seconds = 300;    // of play, after the squad wait
+    std::uint32_t zombies = 5;    // in a raid on the raid map
+    std::uint32_t teammates = 1;  // scripted, in every raid
+    bool harmless = false;        // zombies never notice the player
+    bool extract_at_end = false;  // a raid whose time runs out ends Extracted, not Missing
     double snapshot_hz = 20;      // snapshots per second during a raid
-    // When set, this many snapshots are sent in all and the raid then ends.
+    // When set, a raid is a counted stream for benchmarks: this many `snapshot` values, then
+    // the raid ends Extracted.
     std::optional<std::uint32_t> snapshot_count;
 
     // After Welcome: some undecodable binary frames and a text frame.
@@ -55,13 +61,15 @@ struct Script {
     // frame (and its pings) go unanswered while the snapshots keep coming.
     bool deaf_in_raid = false;
     // A flood: from opening, ProfileUpdated messages whose stash is flood_side x flood_side cells
-    // full of items (255 x 255 is a few MiB a message), back to back, each as soon as the one
+    // full of items (255 x 255: about 0.75 MiB a message), back to back, each as soon as the one
     // before it has gone to the socket; their `extractions` count them from 1. For as long as the
     // connection lasts, or flood_count of them.
     std::optional<std::uint8_t> flood_side;
     std::optional<std::uint32_t> flood_count;
     // This long after opening: drop the TCP connection without a close frame.
     std::optional<double> drop_after;
+    // Texts of the script made long.
+    HostileTexts hostile;
 };
 
 // One frame the client sent.
@@ -84,10 +92,13 @@ struct ConnectionRecord {
     std::vector<Clock::time_point> snapshot_written;
 };
 
-// A raid snapshot whose `health` carries `sequence` (exact below 2^24), so a reader can tell
-// which write it came from.
+// A snapshot of a counted stream: the teammates and zombies stand in front of the spawn point,
+// and the first teammate's `pitch`, which the client does not read, carries `sequence` (exact
+// below 2^24), so a reader can tell which write it came from.
 harrowfen_shared::RaidSnapshot snapshot(std::uint32_t sequence, std::uint32_t zombies,
                                         std::uint32_t teammates);
+// The sequence number `snapshot` put in; nothing for a snapshot without one.
+std::optional<std::uint32_t> sequence_of(const harrowfen_shared::RaidSnapshot& snapshot);
 
 // One line describing a frame for a record file, e.g. "StartRaid map=Playground".
 std::string describe(const Frame& frame);

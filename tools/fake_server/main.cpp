@@ -1,27 +1,25 @@
-// The scripted test server as a program, for whole-client runs:
-//   harrowfen_fake_server [--port N] [--record FILE] [--tls] [--no-play] [--stall] [--silent]
-//       [--garbage] [--raid-seconds S] [--zombies N] [--snapshot-hz HZ]
-//       [--disconnect-after S] [--reason TEXT] [--reconnect] [--close-lag S] [--drop-after S]
-//       [--deaf-in-raid] [--flood-profile SIDE]
-//   --close-lag S: the goodbye of --disconnect-after closes TCP S seconds after its close frame
-//   --deaf-in-raid: reads nothing after the first ReportPlayerState, so a close goes unanswered
-//   --flood-profile SIDE: ProfileUpdated with a SIDE x SIDE stash (1 to 255), back to back
-// Prints the chosen port as its first line on standard output, then serves until SIGINT or
-// SIGTERM. With --record, one line per connection, client frame and end is appended to FILE
-// as it happens (see FakeServer::on_record_line).
+// The scripted test server as a program, for whole-client runs and for playing the client on
+// this machine; `harrowfen_fake_server --help` lists its options and scripts. Prints the chosen
+// port as its first line on standard output, then serves until SIGINT or SIGTERM. With --record,
+// one line per connection, client frame and end is appended to the file as it happens (see
+// FakeServer::on_record_line).
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "command_line.hpp"
 #include "fake_server.hpp"
 
 namespace {
 
-int usage(std::string_view problem) {
+int fail(std::string_view problem) {
     std::cerr << "harrowfen_fake_server: " << problem << "\n";
     return 2;
 }
@@ -29,58 +27,16 @@ int usage(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    harrowfen_fake_server::Script script;
-    std::string record_path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const auto number = [&](double& out) {
-            const char* text = value();
-            if (text == nullptr) {
-                return false;
-            }
-            char* end = nullptr;
-            out = std::strtod(text, &end);
-            return end != text && *end == '\0' && out >= 0;
-        };
-        double n = 0;
-        if (arg == "--port" && number(n) && n <= 65535) {
-            script.port = static_cast<std::uint16_t>(n);
-        } else if (arg == "--record" && i + 1 < argc) {
-            record_path = argv[++i];
-        } else if (arg == "--tls") {
-            script.tls = true;
-        } else if (arg == "--no-play") {
-            script.play = false;
-        } else if (arg == "--stall") {
-            script.stall_handshake = true;
-        } else if (arg == "--silent") {
-            script.silent = true;
-        } else if (arg == "--garbage") {
-            script.garbage = true;
-        } else if (arg == "--raid-seconds" && number(n)) {
-            script.raid_seconds = n;
-        } else if (arg == "--zombies" && number(n)) {
-            script.zombies = static_cast<std::uint32_t>(n);
-        } else if (arg == "--snapshot-hz" && number(n) && n > 0) {
-            script.snapshot_hz = n;
-        } else if (arg == "--disconnect-after" && number(n)) {
-            script.disconnect_after = n;
-        } else if (arg == "--reason" && i + 1 < argc) {
-            script.disconnect_reason = argv[++i];
-        } else if (arg == "--reconnect") {
-            script.disconnect_reconnect = true;
-        } else if (arg == "--close-lag" && number(n)) {
-            script.close_lag = n;
-        } else if (arg == "--flood-profile" && number(n) && n >= 1 && n <= 255) {
-            script.flood_side = static_cast<std::uint8_t>(n);
-        } else if (arg == "--deaf-in-raid") {
-            script.deaf_in_raid = true;
-        } else if (arg == "--drop-after" && number(n)) {
-            script.drop_after = n;
-        } else {
-            return usage("bad or incomplete option " + std::string(arg));
-        }
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto parsed = harrowfen_fake_server::parse_command_line(args);
+    const auto* read = std::get_if<harrowfen_fake_server::Settings>(&parsed);
+    if (read == nullptr) {
+        return fail(*std::get_if<std::string>(&parsed) + "; see --help");
+    }
+    const harrowfen_fake_server::Settings& settings = *read;
+    if (settings.help) {
+        std::cout << harrowfen_fake_server::help_text();
+        return 0;
     }
 
     // Blocked before any thread starts, so only sigwait below sees them.
@@ -91,21 +47,28 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     std::ofstream record;
-    if (!record_path.empty()) {
-        record.open(record_path, std::ios::app);
+    if (!settings.record_path.empty()) {
+        record.open(settings.record_path, std::ios::app);
         if (!record) {
-            return usage("cannot open " + record_path);
+            return fail("cannot open " + settings.record_path);
         }
     }
-    harrowfen_fake_server::FakeServer server(script);
+    // Declared before the server, so the server's thread has stopped before it goes.
     std::mutex record_mutex;
+    std::unique_ptr<harrowfen_fake_server::FakeServer> server;
+    try {
+        server = std::make_unique<harrowfen_fake_server::FakeServer>(settings.script);
+    } catch (const std::exception& e) {
+        return fail("cannot listen on 127.0.0.1 port " + std::to_string(settings.script.port) +
+                    ": " + e.what());
+    }
     if (record.is_open()) {
-        server.on_record_line([&](const std::string& line) {
+        server->on_record_line([&](const std::string& line) {
             std::lock_guard lock(record_mutex);
             record << line << std::endl;
         });
     }
-    std::printf("%u\n", static_cast<unsigned>(server.port()));
+    std::printf("%u\n", static_cast<unsigned>(server->port()));
     std::fflush(stdout);
 
     int signal = 0;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/app/state.hpp"
+#include "engine/ui/text.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
@@ -22,7 +23,8 @@ std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& p
     if (!profile) {
         return {};
     }
-    return fmt::format("{}   |   Extracted {}   |   Lost {}   |   Kills {}", profile->display_name,
+    return fmt::format("{}   |   Extracted {}   |   Lost {}   |   Kills {}",
+                       cut_text(profile->display_name, ui::shown_name_max_code_points),
                        profile->extractions, profile->deaths, profile->kills);
 }
 
@@ -39,7 +41,7 @@ void spawn_hideout_screen(SystemContext& ctx) {
     // and the inventory cards scroll inside what is left.
     root.spawn_child(Node{.flex_shrink = 0.0f}, menu_text("Hideout", 36, palette::title()));
     root.spawn_child(Node{.flex_shrink = 0.0f},
-                     menu_text(profile_line(session != nullptr ? session->profile : std::nullopt),
+                     menu_line(profile_line(session != nullptr ? session->profile : std::nullopt),
                                16, palette::secondary()));
     auto row = root.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                      .align_items = AlignItems::Start,
@@ -49,15 +51,19 @@ void spawn_hideout_screen(SystemContext& ctx) {
                          .align_self = AlignSelf::Stretch,
                          .column_gap = px(16)},
                     InventoryPanel{});
-    row.spawn_child(Node{}, PartyPanel{});
+    // As tall as the row, so that a party card taller than that scrolls inside it.
+    row.spawn_child(Node{.align_items = AlignItems::Start, .align_self = AlignSelf::Stretch},
+                    PartyPanel{});
 }
 
 PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me) {
-    PartyView view{.heading = fmt::format("Party {}", party.code),
-                   .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
+    PartyView view{
+        .heading = fmt::format("Party {}", cut_text(party.code, ui::shown_name_max_code_points)),
+        .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
     for (const auto& member : party.members) {
         PartyView::Member row{.name =
-                                  member.display_name + (me == member.player_id ? " (you)" : "")};
+                                  cut_text(member.display_name, ui::shown_name_max_code_points) +
+                                  (me == member.player_id ? " (you)" : "")};
         if (member.player_id == party.leader_id) {
             row.state = "Leader";
             row.highlighted = true;
@@ -97,20 +103,26 @@ namespace {
 void spawn_party_card(engine::ecs::EntityCommands& card, const PartyLobbyView& party,
                       std::optional<std::uint32_t> me) {
     const PartyView view = party_view(party, me);
+    // In the header and the member rows only the texts from the server give way when the card
+    // is too narrow for them.
+    const Node fixed{.flex_shrink = 0.0f};
     auto header = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                         .align_items = AlignItems::Center,
                                         .column_gap = px(10)});
-    spawn_text(header, menu_text(view.heading, 22, palette::primary_text()));
-    button_bundle("Copy", ButtonAction{ButtonAction::CopyPartyCode{party.code}})
-        .spawn_as_child(header);
-    spawn_text(header, menu_text(view.count, 16, palette::secondary()));
+    spawn_text(header, menu_line(view.heading, 22, palette::primary_text()));
+    ui::ButtonBundle copy =
+        button_bundle("Copy", ButtonAction{ButtonAction::CopyPartyCode{party.code}});
+    copy.node.flex_shrink = 0.0f;
+    copy.spawn_as_child(header);
+    header.spawn_child(fixed, menu_text(view.count, 16, palette::secondary()));
     for (const PartyView::Member& member : view.members) {
         auto row = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                          .padding = Edges{.top = px(4), .bottom = px(4)},
                                          .column_gap = px(12)},
                                     BackgroundColor{palette::card_background()});
-        spawn_text(row, menu_text(member.name, 17, palette::primary_text()));
-        spawn_text(row, menu_text(member.state, 17,
+        spawn_text(row, menu_line(member.name, 17, palette::primary_text()));
+        row.spawn_child(fixed,
+                        menu_text(member.state, 17,
                                   member.highlighted ? palette::success() : palette::secondary()));
     }
     for (const ButtonView& button : view.buttons) {
@@ -143,9 +155,22 @@ void build_party_panel(SystemContext& ctx, std::optional<PartyLobbyView>& shown_
         return;
     }
     shown_party = session->party;
+    // A party card keeps its scroll through a rebuild, as the inventory cards do.
+    float scroll = 0.0f;
+    const auto& old_cards = ctx.world.children_of(*panel);
+    if (const auto* position =
+            old_cards.empty() ? nullptr : ctx.world.get<ScrollPosition>(old_cards.front())) {
+        scroll = position->y;
+    }
     auto container = ctx.commands.entity(*panel);
     container.despawn_children();
-    auto card = spawn_card(container, card_node());
+    // Wide enough for every text of ordinary length; a long list of members scrolls.
+    Node node = card_node();
+    node.max_width = px(480);
+    node.max_height = percent(100);
+    node.overflow = Overflow::Scroll;
+    auto card = spawn_card(container, node);
+    card.insert(ScrollPosition{scroll});
     if (session->party) {
         spawn_party_card(card, *session->party, session->player_id);
     } else {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/ui/text.hpp"
 #include "harrowfen/catalog.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
@@ -27,7 +28,9 @@ ButtonAction unpack_item_action(std::uint32_t instance_id) {
 
 std::string item_label(const ItemInstance& item) {
     const auto* definition = harrowfen_shared::item_definition(item.item_id);
-    const std::string& name = definition != nullptr ? definition->display_name : item.item_id;
+    const std::string name = definition != nullptr
+                                 ? definition->display_name
+                                 : cut_text(item.item_id, ui::shown_name_max_code_points);
     return item.quantity >= 2 ? fmt::format("{} x{}", name, item.quantity) : name;
 }
 
@@ -48,8 +51,10 @@ engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands
                                                  std::string_view hint, const InventoryGrid& grid,
                                                  ItemActionMaker make_action) {
     const InventoryCardView view = inventory_card_view(title, hint, grid, make_action);
-    // A long list scrolls inside the card rather than running off the window.
+    // A long list scrolls inside the card rather than running off the window; a long item name
+    // is cut at the card's width.
     Node node = card_node();
+    node.max_width = px(320);
     node.max_height = percent(100);
     node.overflow = Overflow::Scroll;
     auto container = commands.entity(parent);
@@ -57,7 +62,9 @@ engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands
     spawn_text(card, menu_text(view.heading, 20, palette::primary_text()));
     spawn_text(card, menu_text(view.hint, 13, palette::secondary()));
     for (const ButtonView& item : view.items) {
-        ui::button_bundle(item.label, item.action).spawn_as_child(card);
+        ui::ButtonBundle button = ui::button_bundle(item.label, item.action);
+        button.label.fit = TextFit::Ellipsis;
+        button.spawn_as_child(card);
     }
     if (view.items.empty()) {
         spawn_text(card, menu_text("Empty", 15, palette::secondary()));

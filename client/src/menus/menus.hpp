@@ -14,6 +14,7 @@
 #include "engine/ecs/commands.hpp"
 #include "engine/ui/widgets.hpp"
 #include "harrowfen/protocol.hpp"
+#include "session.hpp"
 #include "ui.hpp"
 
 namespace harrowfen_client::menus {
@@ -32,12 +33,18 @@ struct PartyCodeInput {};
 
 inline constexpr std::size_t name_max_chars = 20;
 inline constexpr std::size_t party_code_max_chars = 12;
+// The connection status, which can carry the server's reason for a goodbye, is cut to this many
+// code points, "…" included, before it is shown.
+inline constexpr std::size_t shown_status_max_code_points = 240;
 
 struct OutcomeTexts {
     const char* title;
     const char* text;
 };
 OutcomeTexts outcome_texts(harrowfen_shared::RaidOutcome outcome);
+
+// Session.status as the Connecting and Disconnected screens show it; empty without a session.
+std::string shown_status(const session::Session* session);
 
 void spawn_login_screen(engine::app::SystemContext& ctx);
 void spawn_connecting_screen(engine::app::SystemContext& ctx);
@@ -46,7 +53,8 @@ void spawn_raid_summary_screen(engine::app::SystemContext& ctx);
 
 void spawn_hideout_screen(engine::app::SystemContext& ctx);
 
-// "{name}   |   Extracted {}   |   Lost {}   |   Kills {}", or empty without a profile.
+// "{name}   |   Extracted {}   |   Lost {}   |   Kills {}", or empty without a profile; the name
+// cut to ui::shown_name_max_code_points.
 std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& profile);
 
 // A button as a panel shows it.
@@ -59,12 +67,12 @@ struct ButtonView {
 // The party card of a player who is in a party, before it becomes nodes.
 struct PartyView {
     struct Member {
-        std::string name;          // with " (you)" for the player
+        std::string name;          // cut as the code is, with " (you)" for the player
         std::string state;         // "Leader", "Ready" or "Not ready"
         bool highlighted = false;  // the state in the success colour
         bool operator==(const Member&) const = default;
     };
-    std::string heading;  // "Party {code}"
+    std::string heading;  // "Party {code}", the code cut to ui::shown_name_max_code_points
     std::string count;    // "{members}/{max}"
     std::vector<Member> members;
     std::vector<ButtonView> buttons;  // the ones below the members, top to bottom
@@ -87,7 +95,8 @@ struct InventoryCardView {
     bool operator==(const InventoryCardView&) const = default;
 };
 using ItemActionMaker = ui::ButtonAction (*)(std::uint32_t instance_id);
-// The catalog's display name (the raw id when unknown), with " x{quantity}" from 2 up.
+// The catalog's display name (the raw id, cut to ui::shown_name_max_code_points, when unknown),
+// with " x{quantity}" from 2 up.
 std::string item_label(const harrowfen_shared::ItemInstance& item);
 InventoryCardView inventory_card_view(std::string_view title, std::string_view hint,
                                       const harrowfen_shared::InventoryGrid& grid,

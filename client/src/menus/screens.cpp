@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "engine/app/state.hpp"
+#include "engine/ui/text.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
@@ -31,6 +32,11 @@ OutcomeTexts outcome_texts(RaidOutcome outcome) {
     return {"", ""};
 }
 
+std::string shown_status(const Session* session) {
+    return session != nullptr ? engine::ui::cut_text(session->status, shown_status_max_code_points)
+                              : "";
+}
+
 void spawn_login_screen(SystemContext& ctx) {
     const auto* session = ctx.resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Login);
@@ -50,8 +56,7 @@ void spawn_login_screen(SystemContext& ctx) {
 void spawn_connecting_screen(SystemContext& ctx) {
     const auto* session = ctx.resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Connecting);
-    spawn_text(root,
-               menu_text(session != nullptr ? session->status : "", 24, palette::primary_text()))
+    spawn_text(root, menu_text(shown_status(session), 24, palette::primary_text()))
         .insert(ConnectionStatusText{});
     spawn_text(root, menu_text("If you were in a raid, your character holds its position for up "
                                "to 5 minutes.",
@@ -63,8 +68,7 @@ void spawn_disconnected_screen(SystemContext& ctx) {
     const auto* session = ctx.resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Disconnected);
     spawn_text(root, menu_text("Disconnected", 40, palette::title()));
-    spawn_text(root,
-               menu_text(session != nullptr ? session->status : "", 18, palette::primary_text()));
+    spawn_text(root, menu_text(shown_status(session), 18, palette::primary_text()));
     button_bundle("Back", ButtonAction{ButtonAction::BackToLogin{}}).spawn_as_child(root);
 }
 

@@ -12,6 +12,12 @@ Text menu_text(std::string value, float size, Color color) {
         .value = std::move(value), .font_size = size, .color = color, .weight = font_weight_normal};
 }
 
+Text menu_line(std::string value, float size, Color color) {
+    Text text = menu_text(std::move(value), size, color);
+    text.fit = TextFit::Ellipsis;
+    return text;
+}
+
 engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, Text text) {
     return parent.spawn_child(Node{}, std::move(text));
 }

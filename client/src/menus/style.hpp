@@ -16,6 +16,9 @@ namespace harrowfen_client::menus {
 
 // A menu text in the default font at weight 400.
 engine::ui::Text menu_text(std::string value, float size, engine::render::Color color);
+// The same on one line, cut with "…" to the width it is given: for names and codes from the
+// server, which must not push the controls beside them away.
+engine::ui::Text menu_line(std::string value, float size, engine::render::Color color);
 // Spawns `text` as a text node under `parent`.
 engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, engine::ui::Text text);
 

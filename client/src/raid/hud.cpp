@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include "engine/ui/node.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/window/window.hpp"
 #include "movement/cursor.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
+#include "ui.hpp"
 
 namespace harrowfen_client::raid::hud {
 
@@ -23,6 +25,10 @@ const Color text_colour = Color::srgb(0.88f, 0.90f, 0.86f);
 const Color wait_colour = Color::srgb(0.85f, 0.50f, 0.17f);
 const Color extracting_colour = Color::srgb(0.50f, 0.84f, 0.50f);
 const Color hint_colour = Color::srgb(0.60f, 0.64f, 0.60f);
+
+// A party holds a handful of players; a longer list from the server would climb over the whole
+// view, so the rows past this are shown as one "…".
+constexpr std::size_t squad_max_rows = 8;
 
 // Truncation toward zero into Int's range; NaN gives 0. The float of the largest Int rounds up
 // to the first value past it, so `>=` there is exactly "does not fit".
@@ -75,13 +81,15 @@ std::uint32_t health_number(float health) {
 }
 
 std::string format_other_player_row(const harrowfen_shared::TeammateStatus& teammate) {
+    const std::string name =
+        engine::ui::cut_text(teammate.display_name, ui::shown_name_max_code_points);
     if (teammate.disconnected_seconds) {
         return fmt::format(
-            "{}  disconnected | {} | kick votes {}/{}", teammate.display_name,
+            "{}  disconnected | {} | kick votes {}/{}", name,
             format_minutes_seconds(static_cast<float>(*teammate.disconnected_seconds)),
             teammate.kick_votes, teammate.kick_votes_needed);
     }
-    return fmt::format("{}  {} HP", teammate.display_name, health_number(teammate.health));
+    return fmt::format("{}  {} HP", name, health_number(teammate.health));
 }
 
 void spawn_hud(engine::app::SystemContext& ctx) {
@@ -122,19 +130,25 @@ void update_hud_text(engine::app::SystemContext& ctx) {
     }
     const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
 
+    const std::string raid_id = engine::ui::cut_text(raid->raid_id, ui::shown_name_max_code_points);
     const std::string status =
         raid->layout.kind == harrowfen_shared::MapKind::Playground
-            ? fmt::format("Playground   |   Party {}", raid->raid_id)
+            ? fmt::format("Playground   |   Party {}", raid_id)
             : fmt::format("{} HP   |   {}   |   Party {}", health_number(snapshot.health),
-                          format_minutes_seconds(snapshot.time_remaining), raid->raid_id);
+                          format_minutes_seconds(snapshot.time_remaining), raid_id);
     const Shown prompt = prompt_of(snapshot, movement::cursor_captured(w));
     std::string squad;
     if (const auto* statuses = ctx.resource<session::TeammateStatuses>()) {
-        for (std::size_t i = 0; i < statuses->teammates.size(); ++i) {
+        const auto& teammates = statuses->teammates;
+        for (std::size_t i = 0; i < teammates.size(); ++i) {
             if (i > 0) {
                 squad += '\n';
             }
-            squad += format_other_player_row(statuses->teammates[i]);
+            if (i + 1 == squad_max_rows && teammates.size() > squad_max_rows) {
+                squad += "…";
+                break;
+            }
+            squad += format_other_player_row(teammates[i]);
         }
     }
 

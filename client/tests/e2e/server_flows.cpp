@@ -1,7 +1,10 @@
 #include "server_flows.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -117,6 +120,21 @@ std::size_t count_of(const std::vector<std::string>& events, const std::string& 
         n += e.starts_with(prefix) ? 1 : 0;
     }
     return n;
+}
+
+bool accepts_connections(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return accepted;
 }
 
 VirtualScreen::VirtualScreen(const fs::path& dir) : frame_file_(dir / "Xvfb_screen0") {

@@ -43,6 +43,9 @@ private:
 // Events that start with `prefix`.
 std::size_t count_of(const std::vector<std::string>& events, const std::string& prefix);
 
+// Whether something accepts TCP connections on 127.0.0.1 at `port`.
+bool accepts_connections(int port);
+
 // An Xvfb screen of 1280x720 of our own, its pixels mapped to a file by the X server, so a
 // picture can be taken whenever the test wants one. Stopped when it goes out of scope.
 class VirtualScreen {

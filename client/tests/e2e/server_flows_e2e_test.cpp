@@ -4,8 +4,13 @@
 // scratch directory, which stays after a failure, and in $HARROWFEN_E2E_PICTURES when it is set.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +61,33 @@ std::string first_of(const std::vector<std::string>& events, const std::string& 
     return it == events.end() ? "" : *it;
 }
 
+// The runs of positions from `from` to `to` where `holds` holds: [first, last] of each.
+using Runs = std::vector<std::pair<int, int>>;
+Runs runs_where(int from, int to, const std::function<bool(int)>& holds) {
+    Runs out;
+    for (int i = from; i < to; ++i) {
+        if (!holds(i)) {
+            continue;
+        }
+        if (!out.empty() && out.back().second == i - 1) {
+            out.back().second = i;
+        } else {
+            out.emplace_back(i, i);
+        }
+    }
+    return out;
+}
+// Where colour c runs down column x, or along row y.
+Runs column_runs(const Picture& shot, Rgb c, int x, int y0 = 0, int y1 = 720) {
+    return runs_where(y0, y1, [&](int y) { return shot.is(x, y, c); });
+}
+Runs row_runs(const Picture& shot, Rgb c, int y, int x0 = 0, int x1 = 1280) {
+    return runs_where(x0, x1, [&](int x) { return shot.is(x, y, c); });
+}
+int middle(const std::pair<int, int>& run) {
+    return (run.first + run.second) / 2;
+}
+
 // Closes the window as a player would; the client must end normally.
 void expect_clean_end(ClientRun& client) {
     const ProcessResult end = client.close();
@@ -83,7 +115,8 @@ struct Stage {
 }  // namespace
 
 TEST(ServerFlows, AQuickRaidPlaysAWholeRaidToItsSummary) {
-    Stage stage("flow-quick-raid", {"--raid-seconds", "12", "--zombies", "8"});
+    Stage stage("flow-quick-raid",
+                {"--raid-seconds", "12", "--zombies", "8", "--harmless", "--extract-at-end"});
     ASSERT_TRUE(stage.ready());
     ClientRun client(stage.screen,
                      {"--quick-raid", "--name", "Zoë K", "--server", stage.server.url()});
@@ -283,4 +316,133 @@ TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOw
                                                "LeaveParty", "JoinParty code=\"\"",
                                                "StartRaid map=Raid", "LoadedIntoRaid"}));
     expect_clean_end(client);
+}
+
+TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickable) {
+    Stage stage("flow-long-texts", {"--long-notice", "1000000", "--long-leave-reason", "200000",
+                                    "--long-party-code", "5000", "--long-member-names", "5000",
+                                    "--long-item-names", "5000", "--long-survivor-name", "5000"});
+    ASSERT_TRUE(stage.ready());
+    ClientRun client(stage.screen, {"--name", "Ann", "--server", stage.server.url()});
+    ASSERT_TRUE(stage.enter_hideout());
+    const Rgb card = srgb_bytes(0.14f, 0.16f, 0.16f);
+    const Rgb notice = {7, 8, 8};
+    const auto greens = [](const Picture& s) { return pixels_of(s, success_green, 500, 0); };
+    // A click, then the pointer away from every button, so that none shows the hover colour.
+    const auto click = [&](int x, int y) {
+        return stage.screen.xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
+                                     "click", "1", "mousemove", "--sync", "1275", "715"});
+    };
+    // The notices stay in their corner: the box is at most 420 px wide.
+    const auto notice_shown = [&](const Picture& s) {
+        return pixels_of(s, notice, 848, 0, 1280, 720) > 1000 &&
+               pixels_of(s, notice, 0, 0, 846, 720) == 0;
+    };
+    // The three cards of the hideout, left to right, along a row of their top padding.
+    Runs cards;
+    // The buttons down a column inside the party card.
+    const auto party_buttons = [&](const Picture& s) {
+        return column_runs(s, item_button, cards[2].first + 20, 130);
+    };
+
+    Picture hideout;
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            hideout = s;
+            cards = row_runs(s, card, 125);
+            return pixels_of(s, title_orange, 0, 0, 200, 100) > 300 && cards.size() == 3 &&
+                   column_runs(s, item_button, cards[0].first + 20, 130).size() == 5 &&
+                   party_buttons(s).size() == 2 && notice_shown(s);
+        },
+        stage.dir / "long-hideout.png"))
+        << "the stash with its long-named item last, the backpack, the party form, and the "
+           "server's long notice in its corner";
+    EXPECT_LE(cards[2].second, 1280 - 24) << "the cards end inside the window";
+    const Runs stash = column_runs(hideout, item_button, cards[0].first + 20, 130);
+    ASSERT_TRUE(click(cards[0].first + 20, middle(stash.back())));
+    ASSERT_TRUE(
+        stage.server.wait_for_count("frame MoveItemBetweenStashAndBackpack from=Stash id=5", 1));
+    const Runs backpack = column_runs(hideout, item_button, cards[1].first + 20, 130);
+    ASSERT_EQ(backpack.size(), 1u);
+    ASSERT_TRUE(click(cards[1].first + 20, middle(backpack[0])));
+    ASSERT_TRUE(
+        stage.server.wait_for_count("frame MoveItemBetweenStashAndBackpack from=Backpack id=1", 1));
+
+    // Join a friend's party: its code and both names are long.
+    const Runs form = party_buttons(hideout);
+    const int party_x = cards[2].first + 20;
+    ASSERT_TRUE(click(party_x + 40, (form[0].second + form[1].first) / 2)) << "the code input";
+    ASSERT_TRUE(stage.screen.xdotool({"type", "ZX81QP"}));
+    ASSERT_TRUE(click(party_x, middle(form[1]))) << "Join Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"ZX81QP\"", 1));
+    std::pair<int, int> copy;
+    Runs joined;
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            // Along the header row, Copy is the one button: its label splits it.
+            const Runs header = row_runs(s, item_button, 151, cards[2].first, 1280);
+            copy = header.empty() ? std::pair{0, 0}
+                                  : std::pair{header.front().first, header.back().second};
+            joined = party_buttons(s);
+            return greens(s) > 50 && copy.second - copy.first > 40 && joined.size() == 2 &&
+                   !notice_shown(s);
+        },
+        stage.dir / "long-joined.png"))
+        << "Copy in the header, Ready and Leave Party below the members; the first notice gone";
+    EXPECT_LE(copy.second, 1280 - 24 - 16);
+    ASSERT_TRUE(click(party_x, middle(joined[0]))) << "Ready";
+    ASSERT_TRUE(stage.server.wait_for_count("frame SetReady ready=true", 1));
+    ASSERT_TRUE(click(middle(copy), 151)) << "Copy";
+    EXPECT_TRUE(stage.screen.wait_until(notice_shown, stage.dir / "long-copied.png"))
+        << "whether the clipboard took the code or not, a notice says so";
+
+    ASSERT_TRUE(click(party_x, middle(joined[1]))) << "Leave Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame LeaveParty", 1));
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            return party_buttons(s).size() == 2 && greens(s) == 0 && notice_shown(s);
+        },
+        stage.dir / "long-left.png"))
+        << "the party form again, under the long reason's notice";
+    ASSERT_TRUE(click(party_x, middle(form[0]))) << "Create Party";
+    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"\"", 1));
+    Runs leading;
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            leading = party_buttons(s);
+            return leading.size() == 3 && leading.back().second < 720 - 24;
+        },
+        stage.dir / "long-leading.png"))
+        << "Start Raid, Start Movement Playground and Leave Party";
+    ASSERT_TRUE(click(party_x, middle(leading[0]))) << "Start Raid";
+    ASSERT_TRUE(stage.server.wait_for_count("frame StartRaid map=Raid", 1));
+    EXPECT_TRUE(stage.screen.wait_until(raid_shown, stage.dir / "long-raid.png"));
+    expect_clean_end(client);
+}
+
+TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensAndStopsItWithTheClient) {
+    if (accepts_connections(8080)) {
+        GTEST_SKIP() << "something already listens on 127.0.0.1:8080, so scripts/run would use "
+                        "it rather than start the test server";
+    }
+    const ScratchDir dir("flow-run-script");
+    const VirtualScreen screen(dir.path());
+    ASSERT_TRUE(screen.started());
+    // This build's programs, so the test builds no release of its own.
+    BackgroundProcess run =
+        start_process(HARROWFEN_SOURCE_DIR "/scripts/run", {"--quick-raid", "--name", "Ann"}, "/",
+                      {screen.display_variable(), "HARROWFEN_BUILD=" HARROWFEN_BUILD_DIR});
+
+    EXPECT_TRUE(screen.wait_until(raid_shown, dir / "raid.png"));
+    kill(run.pid, SIGTERM);
+    const ProcessResult end = wait_process(run, 20);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.out.substr(0, end.out.find('\n')),
+              "Started the test server on ws://127.0.0.1:8080/ws (log: " HARROWFEN_BUILD_DIR
+              "/test-server.log); it stops when the client ends.");
+    EXPECT_FALSE(accepts_connections(8080));
+    std::ifstream log(HARROWFEN_BUILD_DIR "/test-server.log");
+    const std::string record((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(record.find("frame LoadedIntoRaid"), std::string::npos) << record;
 }

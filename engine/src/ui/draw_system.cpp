@@ -77,7 +77,7 @@ struct Painter {
     }
 
     void text(const ComputedNode& node, const Text& t) {
-        layout_text(font, t.value, t.font_size, node.content.size().x, scratch);
+        layout_text(font, t, node.content.size().x, scratch);
         glyphs(scratch, node.content.min, t.font_size, node.clip,
                [&](const PlacedGlyph&) { return t.color; });
     }

@@ -89,14 +89,16 @@ public:
                       float max_width) {
         const LayoutItem& item = tree_.items[i];
         const Node& n = item.style;
-        const Opt w = fixed_width ? fixed_width : resolve(n.width, cb_width);
+        const Opt w =
+            fixed_width ? fixed_width : bounded_width(n, resolve(n.width, cb_width), cb_width);
         const Opt h = fixed_height ? fixed_height
                                    : bounded_height(n, resolve(n.height, cb_height), cb_height);
         if (w && h) {
             return {*w, *h};
         }
         const Sides pad = sides(n.padding, cb_width);
-        const float inner_max = std::max(0.0f, (w ? *w : max_width) - pad.horizontal());
+        const float inner_max =
+            std::max(0.0f, (w ? *w : *bounded_width(n, max_width, cb_width)) - pad.horizontal());
         // A leaf's content depends on its width bound alone.
         const Space inner =
             item.measure
@@ -104,7 +106,7 @@ public:
                 : Space{w ? Opt(std::max(0.0f, *w - pad.horizontal())) : std::nullopt,
                         h ? Opt(std::max(0.0f, *h - pad.vertical())) : std::nullopt, inner_max};
         const glm::vec2 content = content_in(i, inner);
-        return {w ? *w : std::max(0.0f, content.x) + pad.horizontal(),
+        return {w ? *w : *bounded_width(n, std::max(0.0f, content.x) + pad.horizontal(), cb_width),
                 h ? *h : *bounded_height(n, std::max(0.0f, content.y) + pad.vertical(), cb_height)};
     }
 
@@ -124,6 +126,7 @@ public:
         if (!w && l && r) {
             w = std::max(0.0f, cb.x - *l - *r - m.horizontal());
         }
+        w = bounded_width(n, w, cb.x);
         if (!h && t && b) {
             h = std::max(0.0f, cb.y - *t - *b - m.vertical());
         }
@@ -141,9 +144,15 @@ public:
     }
 
 private:
+    static Opt bounded(Val max, Opt length, Opt basis) {
+        const Opt bound = resolve(max, basis);
+        return length && bound ? Opt(std::max(0.0f, std::min(*length, *bound))) : length;
+    }
+    static Opt bounded_width(const Node& n, Opt width, Opt cb_width) {
+        return bounded(n.max_width, width, cb_width);
+    }
     static Opt bounded_height(const Node& n, Opt height, Opt cb_height) {
-        const Opt bound = resolve(n.max_height, cb_height);
-        return height && bound ? Opt(std::max(0.0f, std::min(*height, *bound))) : height;
+        return bounded(n.max_height, height, cb_height);
     }
 
     // Every level of nesting asks its children for their sizes under several constraints, and
@@ -226,11 +235,10 @@ private:
                 alignment_of(child, n) == AlignItems::Stretch) {
                 it.cross_fixed = std::max(0.0f, *cross_definite - m_cross);
             }
+            it.cross_fixed = row ? bounded_height(child, it.cross_fixed, inner.height)
+                                 : bounded_width(child, it.cross_fixed, inner.width);
             if (row) {
-                it.cross_fixed = bounded_height(child, it.cross_fixed, inner.height);
-            }
-            if (row) {
-                const Opt w = resolve(child.width, inner.width);
+                const Opt w = bounded_width(child, resolve(child.width, inner.width), inner.width);
                 it.base = w ? *w
                             : measure(c, inner.width, inner.height, std::nullopt, it.cross_fixed,
                                       std::max(0.0f, main_bound - m_main))

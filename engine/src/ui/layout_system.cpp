@@ -54,7 +54,7 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
             };
         } else if (const Text* text = w.get<Text>(e)) {
             item.measure = [&font, &scratch, text](float max_width) {
-                return measure_text(font, text->value, text->font_size, max_width, scratch);
+                return measure_text(font, *text, max_width, scratch);
             };
         }
     }

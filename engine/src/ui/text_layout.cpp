@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/ui/text.hpp"
 #include "engine/ui/utf8.hpp"
@@ -10,14 +12,22 @@ namespace {
 // Widths measured once and laid out again at exactly that width must not wrap on a rounding
 // difference.
 constexpr float wrap_tolerance = 0.01f;
-}  // namespace
+constexpr char32_t ellipsis = 0x2026;
+constexpr std::string_view ellipsis_utf8 = "\xE2\x80\xA6";
 
-void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out) {
+// Empties `out` for a layout of `text` at `size`; false when there is nothing to lay out.
+bool begin_layout(Font& font, std::string_view text, float size, TextLayout& out) {
     out.glyphs.clear();
     out.line_height = font.line_height() * size;
     out.ascent = font.ascent() * size;
     out.size = {0.0f, 0.0f};
-    if (text.empty()) {
+    return !text.empty();
+}
+
+}  // namespace
+
+void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out) {
+    if (!begin_layout(font, text, size, out)) {
         return;
     }
 
@@ -90,6 +100,134 @@ void layout_text(Font& font, std::string_view text, float size, float max_width,
         }
     }
     out.size.y = static_cast<float>(line + 1) * out.line_height;
+}
+
+void layout_text_line(Font& font, std::string_view text, float size, float max_width,
+                      TextLayout& out) {
+    if (!begin_layout(font, text, size, out)) {
+        return;
+    }
+    const float limit = max_width + wrap_tolerance;
+    std::uint32_t previous = 0;
+    bool has_previous = false;
+    float x = 0.0f;
+    float ink = 0.0f;  // right edge of the last glyph that is not a space
+    bool spaces_past_limit = false;
+    std::optional<std::size_t> cut;  // byte of the first code point that does not fit
+    const auto place = [&](std::size_t byte, const Font::Glyph& g, float at) {
+        out.glyphs.push_back(PlacedGlyph{static_cast<std::uint32_t>(byte),
+                                         g.index,
+                                         0,
+                                         {at, out.ascent},
+                                         g.advance * size,
+                                         true,
+                                         g.missing});
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t byte = pos;
+        const char32_t c = utf8::decode(text, pos);
+        const bool space = c == U' ';
+        if (spaces_past_limit) {
+            // Only a visible glyph after the hanging spaces makes the line too wide.
+            if (!space && !utf8::is_control(c)) {
+                cut = byte;
+                break;
+            }
+            continue;
+        }
+        if (utf8::is_control(c)) {
+            out.glyphs.push_back(
+                PlacedGlyph{static_cast<std::uint32_t>(byte), 0, 0, {x, out.ascent}, 0.0f, false});
+            continue;
+        }
+        const Font::Glyph g = font.glyph(c);
+        const float advance = g.advance * size;
+        const float kern = has_previous ? font.kerning(previous, g.index) * size : 0.0f;
+        if (x + kern + advance > limit) {
+            if (!space) {
+                cut = byte;
+                break;
+            }
+            spaces_past_limit = true;
+            continue;
+        }
+        x += kern;
+        place(byte, g, x);
+        x += advance;
+        if (!space) {
+            ink = x;
+        }
+        previous = g.index;
+        has_previous = true;
+    }
+    out.size = {ink, out.line_height};
+    if (!cut) {
+        return;
+    }
+
+    // Give back glyphs from the end until "…" fits after the last one kept; spaces, control
+    // characters and an ellipsis the text already had right before it go too.
+    const Font::Glyph mark = font.glyph(ellipsis);
+    const float mark_advance = mark.advance * size;
+    std::size_t resume = *cut;
+    float at = 0.0f;
+    while (!out.glyphs.empty()) {
+        const PlacedGlyph& last = out.glyphs.back();
+        const bool blank = !last.visible || text[last.byte] == ' ' || last.glyph == mark.index;
+        if (!blank) {
+            at = last.pen.x + last.advance + font.kerning(last.glyph, mark.index) * size;
+            if (at + mark_advance <= limit) {
+                break;
+            }
+        }
+        resume = last.byte;
+        out.glyphs.pop_back();
+    }
+    if (out.glyphs.empty()) {
+        at = 0.0f;
+    }
+    if (at + mark_advance > limit) {
+        out.size = {0.0f, out.line_height};
+        return;
+    }
+    place(resume, mark, at);
+    out.size = {at + mark_advance, out.line_height};
+}
+
+void layout_text(Font& font, const Text& text, float max_width, TextLayout& out) {
+    if (text.fit == TextFit::Ellipsis) {
+        layout_text_line(font, text.value, text.font_size, max_width, out);
+    } else {
+        layout_text(font, text.value, text.font_size, max_width, out);
+    }
+}
+
+glm::vec2 measure_text(Font& font, const Text& text, float max_width, TextLayout& scratch) {
+    layout_text(font, text, max_width, scratch);
+    return scratch.size;
+}
+
+std::string cut_text(std::string_view text, std::size_t max_code_points) {
+    if (max_code_points == 0) {
+        return {};
+    }
+    std::size_t pos = 0;
+    std::size_t keep = 0;  // the end of the first max_code_points - 1 code points
+    for (std::size_t n = 0; n < max_code_points && pos < text.size(); ++n) {
+        if (n + 1 == max_code_points) {
+            keep = pos;
+        }
+        utf8::decode(text, pos);
+    }
+    if (pos == text.size()) {
+        return std::string(text);
+    }
+    while (keep > 0 && text[keep - 1] == ' ') {
+        --keep;
+    }
+    std::string out(text.substr(0, keep));
+    out += ellipsis_utf8;
+    return out;
 }
 
 glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width,

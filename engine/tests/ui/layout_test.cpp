@@ -39,6 +39,14 @@ struct Tree {
         };
         return i;
     }
+    // A leaf that measures like a one-line text cut to its width.
+    std::size_t line(std::size_t parent, float wide, float height, Node style = {}) {
+        const std::size_t i = node(style, parent);
+        tree.items[i].measure = [wide, height](float max_width) {
+            return glm::vec2{std::min(wide, max_width), height};
+        };
+        return i;
+    }
 };
 
 struct Case {
@@ -211,6 +219,46 @@ const std::vector<Case> cases = {
          t.node(Node{.width = px(50), .height = px(300), .max_height = px(120)}, n);
      },
      {{1, r(0, 0, 50, 200)}, {3, r(50, 0, 100, 30)}, {5, r(100, 0, 150, 120)}}},
+    {"a maximum width bounds a width from content, set or stretching; text wraps inside",
+     [](Tree& t) {
+         const auto n = t.node(Node{.flex_direction = FlexDirection::Column,
+                                    .align_items = AlignItems::Start,
+                                    .width = px(500),
+                                    .height = px(400)});
+         const Node padded{.max_width = px(200), .padding = Edges::axes(px(10), px(0))};
+         t.leaf(t.node(padded, n), 1000, 20);
+         t.leaf(t.node(Node{.width = px(300), .max_width = percent(50)}, n), 100, 20);
+         const Node stretched{.align_self = AlignSelf::Stretch, .max_width = px(120)};
+         t.leaf(t.node(stretched, n), 50, 20);
+         t.leaf(t.node(Node{.max_width = px(400)}, n), 80, 20);
+     },
+     // 180 px of text width: 6 lines.
+     {{1, r(0, 0, 200, 120)},
+      {2, r(10, 0, 190, 120)},
+      {3, r(0, 120, 250, 140)},
+      {5, r(0, 140, 120, 160)},
+      {7, r(0, 160, 80, 180)}}},
+    {"bounded boxes: one right-aligned wraps its text, a row shrinks its one-line text",
+     [](Tree& t) {
+         const auto list = t.node(Node{.position_type = PositionType::Absolute,
+                                       .flex_direction = FlexDirection::Column,
+                                       .align_items = AlignItems::End,
+                                       .right = px(12),
+                                       .top = px(12)});
+         const Node box{.max_width = px(300), .padding = Edges::axes(px(10), px(6))};
+         t.leaf(t.node(box, list), 2000, 19);
+         const auto row = t.node(Node{.max_width = px(300), .column_gap = px(10)});
+         t.line(row, 1000, 20);
+         t.leaf(row, 60, 20, Node{.flex_shrink = 0.0f});
+         t.leaf(row, 30, 20, Node{.flex_shrink = 0.0f});
+     },
+     // The box's text gets 280 px: 8 lines. The row's fixed items keep their widths.
+     {{1, r(488, 12, 788, 176)},
+      {2, r(498, 18, 778, 170)},
+      {3, r(0, 0, 300, 20)},
+      {4, r(0, 0, 190, 20)},
+      {5, r(200, 0, 260, 20)},
+      {6, r(270, 0, 300, 20)}}},
 };
 
 }  // namespace

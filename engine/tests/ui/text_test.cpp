@@ -94,6 +94,105 @@ TEST(TextLayout, ControlCharactersTakeNoSpaceAndMissingGlyphsAreMarked) {
     EXPECT_GT(box->width, 0) << "the missing glyph draws as a box";
 }
 
+namespace {
+
+// What a laid-out text shows: the code point of each visible glyph, "…" for the ellipsis.
+std::string shown(Font& font, const TextLayout& layout, const std::string& text) {
+    const std::uint32_t ellipsis = font.glyph(0x2026).index;
+    std::string out;
+    for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+        const PlacedGlyph& g = layout.glyphs[i];
+        if (!g.visible) {
+            continue;
+        }
+        if (i + 1 == layout.glyphs.size() && g.glyph == ellipsis) {
+            out += "\xE2\x80\xA6";
+            continue;
+        }
+        std::size_t end = g.byte;
+        utf8::decode(text, end);
+        out += text.substr(g.byte, end - g.byte);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TextLayout, AOneLineTextIsCutToItsWidthAndEndsWithAnEllipsis) {
+    Font font = Font::default_font();
+    const float size = 18.0f;
+    const auto width_of = [&](const std::string& text) {
+        return measure_text(font, text, size, unbounded).x;
+    };
+    struct Case {
+        std::string text;
+        float width;
+        std::string expected;  // as drawn, the ellipsis included
+    };
+    const std::vector<Case> cases = {
+        {"Ann (you)", unbounded, "Ann (you)"},
+        {"Ann (you)", width_of("Ann (you)"), "Ann (you)"},
+        {"Party QK7X2MQK7X2M", width_of("Party QK7X…") + 1.0f, "Party QK7X…"},
+        {"Zoë Ødegaard", width_of("Zoë Ø…"), "Zoë Ø…"},
+        {"Ann Lee", width_of("Ann L…") - 0.5f, "Ann…"},  // no blank before the ellipsis
+        {"Bartholom… (you)", width_of("Bartholom… (y"), "Bartholom…"},  // nor a second one
+        {"Medkit   ", width_of("Medkit"), "Medkit"},  // blanks hang past the width, uncut
+        {"Bob", width_of("…"), "…"},
+        {"Bob", 1.0f, ""},
+    };
+    TextLayout layout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+        layout_text_line(font, c.text, size, c.width, layout);
+        EXPECT_EQ(shown(font, layout, c.text), c.expected);
+        EXPECT_LE(layout.size.x, c.width);
+        EXPECT_FLOAT_EQ(layout.size.x, width_of(c.expected));
+        EXPECT_FLOAT_EQ(layout.size.y, font.line_height() * size);
+    }
+
+    // A text that fits is placed glyph for glyph as it would be with wrapping; a line break is
+    // not drawn.
+    TextLayout wrapped;
+    layout_text(font, "Start Raid", size, unbounded, wrapped);
+    layout_text(font, Text{.value = "Start Raid", .font_size = size, .fit = TextFit::Ellipsis},
+                unbounded, layout);
+    ASSERT_EQ(layout.glyphs.size(), wrapped.glyphs.size());
+    for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+        EXPECT_EQ(layout.glyphs[i].pen, wrapped.glyphs[i].pen) << i;
+    }
+    layout_text_line(font, "one\ntwo", size, unbounded, layout);
+    EXPECT_FLOAT_EQ(layout.size.x, width_of("onetwo"));
+    EXPECT_FLOAT_EQ(layout.size.y, font.line_height() * size);
+
+    // Cutting a huge text lays out only what fits.
+    const std::string huge(1'000'000, 'x');
+    layout_text_line(font, huge, size, 200.0f, layout);
+    EXPECT_LT(layout.glyphs.size(), 40u);
+    EXPECT_LE(layout.size.x, 200.0f);
+}
+
+TEST(CutText, KeepsWholeCodePointsAndCountsTheEllipsis) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Ann", 5, "Ann"},
+        {"Annie", 5, "Annie"},
+        {"Annabel", 5, "Anna…"},
+        {"Ann  Lee", 6, "Ann…"},
+        {"ØØØØØØ", 3, "ØØ…"},
+        {"Zoë Ødegaard", 4, "Zoë…"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80x", 2, "\xF0\x9F\x98\x80…"},
+        {"\xC3(abc", 2, "\xC3…"},  // a malformed byte counts as one code point
+        {"Ann", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cut_text(c.text, c.max), c.expected) << c.text << " to " << c.max;
+    }
+}
+
 TEST(Font, MetricsCacheStaysBounded) {
     Font font = Font::default_font();
     for (char32_t c = 0x100; c < 0x100 + 20000; ++c) {

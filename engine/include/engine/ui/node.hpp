@@ -92,6 +92,10 @@ struct Node {
     // height inside a parent whose height comes from its content counts as automatic.
     Val width;
     Val height;
+    // Upper bound of the border-box width, whether it comes from `width`, from content or from
+    // stretching; percent of the parent's content box, ignored where that width is not known.
+    // Content is laid out inside it (texts wrap or are cut there). Growing does not respect it.
+    Val max_width;
     // Upper bound of the border-box height, whether it comes from `height`, from content or from
     // stretching; percent of the parent's content box, ignored where that height is not known.
     // Growing does not respect it.
@@ -129,14 +133,24 @@ struct BackgroundColor {
 // Only the regular face of the default font is embedded; other weights draw as regular.
 inline constexpr std::uint16_t font_weight_normal = 400;
 
+// How a text meets the width of its node.
+enum class TextFit : std::uint8_t {
+    // Lines wrap at spaces, or inside a word that alone is too long.
+    Wrap,
+    // One line ("\n" is not drawn either), cut where it would pass the width and ended with
+    // "…": never wider than the room it is given, and a narrower room only cuts it further.
+    Ellipsis,
+};
+
 // Text shown in the node's content box: any UTF-8 ("\n" breaks the line; other control
-// characters are not drawn; code points the font lacks draw as a box). Lines wrap at spaces,
-// or inside a word that alone is too long, when the node's width is limited.
+// characters are not drawn; code points the font lacks draw as a box), fitted to the node's
+// width as `fit` says.
 struct Text {
     std::string value;
     float font_size = 16.0f;  // logical pixels per em
     Color color = Color::white();
     std::uint16_t weight = font_weight_normal;
+    TextFit fit = TextFit::Wrap;
 };
 
 // Draws the node and its subtree in a global layer: layers are drawn (and picked) in order of

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,9 +77,25 @@ struct TextLayout {
 // after its last space (or before the glyph that does not fit, in a word too long for a line).
 // Reuses `out`'s storage.
 void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out);
-// The size layout_text gives; the second form lays out into `scratch`, reusing its storage.
+// Lays out `text` at `size` on one line, "\n" drawn like any control character (not at all).
+// A text whose glyphs would pass `max_width` (spaces may hang past it) keeps the code points
+// that fit with "…" after them, less the spaces or "…" they end with, and ends with "…" (whose
+// glyph has the byte offset where the text was cut); when not even "…" fits, nothing is laid
+// out but the line's height. Takes time for the code points that fit (and blanks hanging past
+// the width), not for the rest.
+void layout_text_line(Font& font, std::string_view text, float size, float max_width,
+                      TextLayout& out);
+// Lays out `text` as its fit says.
+void layout_text(Font& font, const Text& text, float max_width, TextLayout& out);
+// The size layout_text gives; the forms with `scratch` lay out into it, reusing its storage.
 glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width);
 glm::vec2 measure_text(Font& font, std::string_view text, float size, float max_width,
                        TextLayout& scratch);
+glm::vec2 measure_text(Font& font, const Text& text, float max_width, TextLayout& scratch);
+
+// `text` if it has at most `max_code_points` code points, else its first `max_code_points - 1`
+// without the spaces they end with, followed by "…". Texts from outside go through it before they
+// reach a node, so that laying them out costs what a text of ordinary length costs.
+std::string cut_text(std::string_view text, std::size_t max_code_points);
 
 }  // namespace engine::ui
