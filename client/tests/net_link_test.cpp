@@ -245,12 +245,9 @@ TEST(NetLink, AFloodIsHeldInTheServersSocketWhileTheGameHasItsBudgetOfEventsStil
     std::size_t most_waiting = 0;
     for (int hold = 0; hold < 5; ++hold) {
         std::this_thread::sleep_for(400ms);
-        // Taken in one go, as poll_network does. The first take already lets the link read on,
-        // so a message or two may join while the game takes them.
         std::vector<net::NetworkEvent> taken;
-        while (auto event = link.bridge.events.try_pop()) {
-            taken.push_back(std::move(*event));
-        }
+        link.bridge.events.take_all(
+            [&taken](net::NetworkEvent&& event) { taken.push_back(std::move(event)); });
         std::size_t waiting = 0;
         for (const auto& event : taken) {
             const auto* got = std::get_if<net::NetworkEvent::Received>(&event.value);
@@ -263,7 +260,7 @@ TEST(NetLink, AFloodIsHeldInTheServersSocketWhileTheGameHasItsBudgetOfEventsStil
         most_waiting = std::max(most_waiting, waiting);
     }
     EXPECT_GE(most_waiting, budget);
-    EXPECT_LT(most_waiting, budget + 4 * one_message);
+    EXPECT_LT(most_waiting, budget + one_message);
 
     // Held back again, the link still acts on the game's Disconnect at once.
     std::this_thread::sleep_for(400ms);

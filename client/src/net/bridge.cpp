@@ -26,9 +26,7 @@ void poll_network(engine::app::SystemContext& ctx) {
     if (bridge == nullptr) {
         return;
     }
-    while (auto event = bridge->events.try_pop()) {
-        ctx.write(std::move(*event));
-    }
+    bridge->events.take_all([&ctx](NetworkEvent&& event) { ctx.write(std::move(event)); });
 }
 
 }  // namespace harrowfen_client::net

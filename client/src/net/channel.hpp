@@ -170,6 +170,28 @@ public:
         return value;
     }
 
+    // Hands every value waiting, oldest first, to `each`; never blocks. The values are taken
+    // all at once, so none pushed meanwhile joins them, and the sender is relieved once.
+    template <class F>
+    void take_all(F&& each) const {
+        if (!state_) {
+            return;
+        }
+        std::deque<typename detail::ChannelState<T>::Item> taken;
+        std::function<void()> relief;
+        {
+            std::lock_guard lock(state_->mutex);
+            taken.swap(state_->items);
+            relief = state_->unload(state_->held);
+        }
+        if (relief) {
+            relief();
+        }
+        for (auto& item : taken) {
+            each(std::move(item.value));
+        }
+    }
+
     // True when a value is waiting or nothing more can ever arrive (an awaiting task then
     // either takes the value or learns the queue is finished).
     [[nodiscard]] bool ready() const {
