@@ -88,7 +88,7 @@ struct NetworkEnds {
 // on the wire, 3.6 MiB in memory), and the game keeps a frame's events as messages for two
 // frames, so a flood costs a busy game about fifteen times this; ordinary traffic (snapshots of
 // a few KiB) never comes near it.
-inline constexpr std::size_t default_event_budget = std::size_t{4} << 20;
+inline constexpr std::size_t default_event_budget = std::size_t{2} << 20;
 
 // Makes both queues: the game's ends as a bridge, the other ends for the network thread (or a
 // test standing in for it). The command queue has no bound; the events have `event_budget`.
