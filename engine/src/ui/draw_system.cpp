@@ -12,6 +12,7 @@
 #include "engine/window/window.hpp"
 #include "glyph_atlas.hpp"
 #include "input_geometry.hpp"
+#include "layout_cache.hpp"
 #include "rects.hpp"
 
 namespace engine::ui {
@@ -76,41 +77,40 @@ struct Painter {
         }
     }
 
-    void text(const ComputedNode& node, const Text& t) {
-        layout_text(font, t, node.content.size().x, scratch);
-        glyphs(scratch, node.content.min, t.font_size, node.clip,
+    void text(const ComputedNode& node, const Text& t, detail::NodeRecord& record) {
+        const TextLayout& laid = record.text_layout(font, t, node.content.size().x, scratch);
+        glyphs(laid, node.content.min, t.font_size, node.clip,
                [&](const PlacedGlyph&) { return t.color; });
     }
 
-    void input(const ComputedNode& node, TextInput& in, bool focused) {
+    void input(const ComputedNode& node, TextInput& in, bool focused, detail::NodeRecord& record) {
         clamp_selection(in);
-        layout_text(font, in.value, in.font_size, unbounded, scratch);
+        const TextLayout& laid = record.input_layout(font, in, scratch);
         const float width = node.content.size().x;
         const float caret_width = std::max(1.0f, std::round(1.5f * scale)) / scale;
-        const float caret = detail::caret_x(scratch, in.caret);
+        const float caret = detail::caret_x(laid, in.caret);
         // Scroll just enough to keep the caret in view, and no further than the text needs.
         in.scroll = std::min(in.scroll, caret);
         in.scroll = std::max(in.scroll, caret + caret_width - width);
-        in.scroll =
-            std::clamp(in.scroll, 0.0f, std::max(0.0f, scratch.size.x + caret_width - width));
+        in.scroll = std::clamp(in.scroll, 0.0f, std::max(0.0f, laid.size.x + caret_width - width));
 
-        const glm::vec2 origin = detail::input_text_origin(node, in, scratch);
+        const glm::vec2 origin = detail::input_text_origin(node, in, laid);
         const std::optional<Rect> clip = intersect(node.clip, node.content);
         const std::size_t begin = std::min(in.caret, in.anchor);
         const std::size_t end = std::max(in.caret, in.anchor);
         if (focused && begin != end) {
-            const float x0 = detail::caret_x(scratch, begin);
-            const float x1 = detail::caret_x(scratch, end);
-            rect(Rect{origin + glm::vec2{x0, 0.0f}, origin + glm::vec2{x1, scratch.line_height}},
+            const float x0 = detail::caret_x(laid, begin);
+            const float x1 = detail::caret_x(laid, end);
+            rect(Rect{origin + glm::vec2{x0, 0.0f}, origin + glm::vec2{x1, laid.line_height}},
                  in.cursor.selection, 0.0f, clip);
         }
-        glyphs(scratch, origin, in.font_size, clip, [&](const PlacedGlyph& g) {
+        glyphs(laid, origin, in.font_size, clip, [&](const PlacedGlyph& g) {
             return focused && g.byte >= begin && g.byte < end ? in.cursor.selected_text
                                                               : in.text_color;
         });
         if (focused) {
             const float x = std::round((origin.x + caret) * scale) / scale;
-            rect(Rect{{x, origin.y}, {x + caret_width, origin.y + scratch.line_height}},
+            rect(Rect{{x, origin.y}, {x + caret_width, origin.y + laid.line_height}},
                  in.cursor.caret, 0.0f, clip);
         }
     }
@@ -121,16 +121,17 @@ struct Painter {
         for (ecs::Entity e : stack) {
             const ComputedNode* node = w.get<ComputedNode>(e);
             const Node* style = w.get<Node>(e);
-            if (node == nullptr || style == nullptr) {
+            detail::NodeRecord* record = w.get<detail::NodeRecord>(e);
+            if (node == nullptr || style == nullptr || record == nullptr) {
                 continue;
             }
             if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) {
                 rect(node->rect, bg->color, style->corner_radius, node->clip);
             }
             if (TextInput* in = w.get<TextInput>(e)) {
-                input(*node, *in, focus == e);
+                input(*node, *in, focus == e, *record);
             } else if (const Text* t = w.get<Text>(e)) {
-                text(*node, *t);
+                text(*node, *t, *record);
             }
         }
     }

@@ -9,11 +9,15 @@
 #include "engine/ui/ui_plugin.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/window.hpp"
+#include "layout_cache.hpp"
 #include "rects.hpp"
 
 namespace engine::ui {
 
 namespace {
+
+using detail::LayoutCache;
+using detail::NodeRecord;
 
 struct Layer {
     int z = 0;
@@ -21,18 +25,82 @@ struct Layer {
     std::size_t item = 0;
 };
 
-// Builds the flat layout tree of every node. Texts and text inputs measure through the font,
-// laying out into `scratch`, which must outlive the tree.
+// The node at the top of e's tree: the first ancestor whose parent is not a node.
+ecs::Entity root_of(const ecs::World& w, ecs::Entity e) {
+    for (auto parent = w.parent_of(e); parent && w.has<Node>(*parent); parent = w.parent_of(e)) {
+        e = *parent;
+    }
+    return e;
+}
+
+// Compares every node with what the last pass saw and marks, with this pass's number, the roots
+// whose trees changed: a node's style, content, scroll, stacking, parent or children, a node
+// that is new or gone; with `all`, every root. Returns whether anything changed at all: a root
+// gone changes only the stacking order.
+bool mark_changed_roots(ecs::World& w, LayoutCache& cache, bool all, bool font_changed) {
+    std::vector<ecs::Entity> nodes;
+    nodes.reserve(cache.nodes.size());
+    for (auto [e, node] : w.view<Node>()) {
+        nodes.push_back(e);
+    }
+    for (ecs::Entity e : nodes) {
+        if (!w.has<NodeRecord>(e)) {
+            w.insert(e, NodeRecord{});
+        }
+    }
+    const std::uint64_t pass = ++cache.pass;
+    std::vector<ecs::Entity> changed;
+    std::size_t kept = 0;
+    for (ecs::Entity e : nodes) {
+        NodeRecord& record = *w.get<NodeRecord>(e);
+        const bool known = record.pass != 0 && record.pass + 1 == pass;
+        kept += known ? 1 : 0;
+        if (font_changed) {
+            record.forget_text();
+        }
+        if (record.refresh(w, e, *w.get<Node>(e)) || !known || all) {
+            changed.push_back(e);
+        }
+        record.pass = pass;
+    }
+    // A node that lost its Node stays among its parent's children, and its children become
+    // roots.
+    bool gone = false;
+    if (kept < cache.nodes.size()) {
+        for (ecs::Entity e : cache.nodes) {
+            const NodeRecord* record = w.get<NodeRecord>(e);
+            if (record != nullptr && record->pass == pass) {
+                continue;
+            }
+            gone = true;
+            if (const auto parent = w.parent_of(e); parent && w.has<Node>(*parent)) {
+                changed.push_back(*parent);
+            }
+            for (ecs::Entity child : w.children_of(e)) {
+                if (w.has<Node>(child)) {
+                    changed.push_back(child);
+                }
+            }
+        }
+    }
+    cache.nodes = std::move(nodes);
+    for (ecs::Entity e : changed) {
+        w.get<NodeRecord>(root_of(w, e))->laid_out = pass;
+    }
+    return gone || !changed.empty();
+}
+
+// Builds the flat layout tree of every node. Texts and text inputs measure through their
+// records, laying out into `scratch`, which must outlive the tree.
 LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
-                      std::vector<ecs::Entity>& entities) {
+                      const std::vector<ecs::Entity>& entities) {
     LayoutTree tree;
     std::unordered_map<ecs::Entity, std::size_t> index;
-    entities.clear();
-    for (auto [e, node] : w.view<Node>()) {
-        index.emplace(e, entities.size());
-        entities.push_back(e);
+    for (ecs::Entity e : entities) {
+        index.emplace(e, tree.items.size());
         const ScrollPosition* scroll = w.get<ScrollPosition>(e);
-        tree.items.push_back(LayoutItem{node, {}, {}, scroll != nullptr ? scroll->y : 0.0f});
+        tree.items.push_back(
+            LayoutItem{*w.get<Node>(e), {}, {}, scroll != nullptr ? scroll->y : 0.0f});
     }
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const ecs::Entity e = entities[i];
@@ -46,15 +114,9 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
         if (!parent || !index.contains(*parent)) {
             tree.roots.push_back(i);
         }
-        if (const TextInput* input = w.get<TextInput>(e)) {
-            item.measure = [&font, &scratch, input](float) {
-                const glm::vec2 size =
-                    measure_text(font, input->value, input->font_size, unbounded, scratch);
-                return glm::vec2{size.x, font.line_height() * input->font_size};
-            };
-        } else if (const Text* text = w.get<Text>(e)) {
-            item.measure = [&font, &scratch, text](float max_width) {
-                return measure_text(font, *text, max_width, scratch);
+        if (NodeRecord* record = w.get<NodeRecord>(e); record->has_content()) {
+            item.measure = [&font, &scratch, record](float max_width) {
+                return record->content_size(font, scratch, max_width);
             };
         }
     }
@@ -68,53 +130,82 @@ void update_layout(app::SystemContext& ctx) {
     const auto window_entity = w.single<window::Window, window::PrimaryWindow>();
     auto* stack = w.resource_mut<UiStack>();
     auto* font = w.resource_mut<Font>();
-    if (!window_entity || stack == nullptr || font == nullptr) {
+    auto* cache = w.resource_mut<LayoutCache>();
+    if (!window_entity || stack == nullptr || font == nullptr || cache == nullptr) {
         return;
     }
     const glm::vec2 viewport = w.get<window::Window>(*window_entity)->logical_size;
+    const auto font_added = w.resource_added_tick<Font>();
+    const bool font_changed = cache->font_added != font_added;
+    const bool resized = cache->viewport != viewport;
+    cache->viewport = viewport;
+    cache->font_added = font_added;
+    if (!mark_changed_roots(w, *cache, resized || font_changed, font_changed)) {
+        return;
+    }
+    const std::uint64_t pass = cache->pass;
+    const std::vector<ecs::Entity>& entities = cache->nodes;
 
-    std::vector<ecs::Entity> entities;
     TextLayout scratch;
-    const LayoutTree tree = build_tree(w, *font, scratch, entities);
+    LayoutTree tree = build_tree(w, *font, scratch, entities);
+    const auto laid_out = [&](std::size_t root) {
+        return w.get<NodeRecord>(entities[root])->laid_out == pass;
+    };
+    std::vector<std::size_t> roots = tree.roots;
+    std::erase_if(tree.roots, [&](std::size_t root) { return !laid_out(root); });
     const std::vector<LayoutBox> boxes = compute_layout(tree, viewport);
+    tree.roots = std::move(roots);
 
     // Walk the displayed nodes, each with the clip its scrolling ancestors leave; a node with
-    // GlobalZIndex starts a layer of its own.
+    // GlobalZIndex starts a layer of its own. Nodes of the trees left as they were keep their
+    // ComputedNode.
+    struct Pending {
+        std::size_t item = 0;
+        std::optional<Rect> clip;
+        bool laid_out = false;
+    };
     std::vector<Layer> layers;
-    std::vector<std::pair<std::size_t, std::optional<Rect>>> pending;
+    std::vector<Pending> pending;
     for (auto it = tree.roots.rbegin(); it != tree.roots.rend(); ++it) {
-        pending.emplace_back(*it, std::nullopt);
+        pending.push_back(Pending{*it, std::nullopt, laid_out(*it)});
     }
     const auto layer_of = [&](std::size_t i, int z) {
-        return Layer{z, w.get<ComputedNode>(entities[i])->first_laid_out, i};
+        const ComputedNode* computed = w.get<ComputedNode>(entities[i]);
+        return Layer{z, computed != nullptr ? computed->first_laid_out : 0, i};
     };
     std::vector<std::size_t> displayed;
     while (!pending.empty()) {
-        const auto [i, clip] = pending.back();
+        const Pending at = pending.back();
+        const std::size_t i = at.item;
         pending.pop_back();
         const Node& style = tree.items[i].style;
         if (style.display == Display::None) {
             continue;
         }
         const ecs::Entity e = entities[i];
-        ComputedNode* computed = w.get<ComputedNode>(e);
-        if (computed == nullptr) {
-            computed = w.insert(e, ComputedNode{.first_laid_out = ++stack->laid_out});
-        }
-        computed->rect = boxes[i].rect;
-        computed->content = boxes[i].content;
-        computed->clip = clip;
-        std::optional<Rect> child_clip = clip;
-        if (style.overflow == Overflow::Scroll) {
-            child_clip = detail::intersect(clip, boxes[i].content);
-            if (ScrollPosition* scroll = w.get<ScrollPosition>(e)) {
-                scroll->y = boxes[i].scroll_y;
+        std::optional<Rect> child_clip = at.clip;
+        if (at.laid_out) {
+            ComputedNode* computed = w.get<ComputedNode>(e);
+            if (computed == nullptr) {
+                computed = w.insert(e, ComputedNode{.first_laid_out = ++stack->laid_out});
+            }
+            computed->rect = boxes[i].rect;
+            computed->content = boxes[i].content;
+            computed->clip = at.clip;
+            NodeRecord& record = *w.get<NodeRecord>(e);
+            record.has_computed = true;
+            if (style.overflow == Overflow::Scroll) {
+                child_clip = detail::intersect(at.clip, boxes[i].content);
+                if (ScrollPosition* scroll = w.get<ScrollPosition>(e)) {
+                    scroll->y = boxes[i].scroll_y;
+                    record.scroll_y = scroll->y;
+                }
             }
         }
         displayed.push_back(i);
         const auto& children = tree.items[i].children;
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            pending.emplace_back(*it, child_clip);
+            pending.push_back(Pending{*it, child_clip, at.laid_out});
         }
     }
     std::vector<bool> starts_layer(tree.items.size(), false);

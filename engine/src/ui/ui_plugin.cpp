@@ -7,6 +7,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/ui/widgets.hpp"
 #include "glyph_atlas.hpp"
+#include "layout_cache.hpp"
 
 namespace engine::ui {
 
@@ -18,6 +19,7 @@ void UiToolkitPlugin::build(app::App& app) const {
     w.init_resource<InputFocus>();
     w.init_resource<UiStack>();
     w.init_resource<detail::GlyphAtlas>();
+    w.init_resource<detail::LayoutCache>();
     w.init_resource<render::Assets<render::Image>>();
     w.init_resource<render::OverlayDrawList>();
     app.add_systems(app::Stage::PreUpdate,

@@ -1,5 +1,6 @@
 // Flex layout as a pure function over a plain tree, so it can be tested without a world, a
-// window or a font. The UI plugin builds this tree from the node entities every frame.
+// window or a font. The UI plugin builds this tree from the node entities on every frame in
+// which one of them changed.
 #pragma once
 
 #include <cstddef>

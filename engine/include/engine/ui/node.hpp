@@ -117,6 +117,8 @@ struct Node {
 
     float corner_radius = 0.0f;  // all four corners, logical pixels
     Overflow overflow = Overflow::Visible;
+
+    friend bool operator==(const Node&, const Node&) = default;
 };
 
 // How far a node with Overflow::Scroll has scrolled its children up, in logical pixels. Layout
@@ -151,6 +153,8 @@ struct Text {
     Color color = Color::white();
     std::uint16_t weight = font_weight_normal;
     TextFit fit = TextFit::Wrap;
+
+    friend bool operator==(const Text&, const Text&) = default;
 };
 
 // Draws the node and its subtree in a global layer: layers are drawn (and picked) in order of

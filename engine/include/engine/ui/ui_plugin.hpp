@@ -8,8 +8,12 @@
 //   the frame after the one in which it was spawned. Activations are queued commands, applied at
 //   the end of PreUpdate, so their observers run before the state transition and the Update stage.
 // - PostUpdate (set UiSet::Layout, after scene::SceneSet::PropagateTransforms, whichever
-//   plugin was added first): layout of every node against the primary window, then the draw
-//   list. The UI replaces OverlayDrawList::quads every frame; other producers add theirs after it.
+//   plugin was added first): layout against the primary window, then the draw list. Layout
+//   compares every node's components with what it last laid out, by value, and lays out again
+//   only the trees (under a root node) in which something changed, or all of them when the
+//   window's size or the font changed; a text is measured and laid out once per change of its
+//   content or room. The UI replaces OverlayDrawList::quads every frame; other producers add
+//   theirs after it.
 // Without a primary window nothing is laid out or drawn.
 #pragma once
 

@@ -58,6 +58,8 @@ struct TextCursorStyle {
     Color caret = Color::white();
     Color selection = Color::srgb(0.2f, 0.4f, 0.8f);
     Color selected_text = Color::white();
+
+    friend bool operator==(const TextCursorStyle&, const TextCursorStyle&) = default;
 };
 
 // A single-line editable text. While it has the input focus it takes typed text, Backspace,
@@ -76,6 +78,8 @@ struct TextInput {
     std::size_t caret = std::string::npos;
     std::size_t anchor = std::string::npos;
     float scroll = 0.0f;  // logical pixels of text hidden on the left
+
+    friend bool operator==(const TextInput&, const TextInput&) = default;
 };
 
 enum class EditKey : std::uint8_t { Backspace, Delete, Left, Right, Home, End, SelectAll };
