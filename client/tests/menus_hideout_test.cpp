@@ -624,3 +624,42 @@ TEST(HideoutFlow, PanelsFollowTheSessionAndTheTwoPartyBuildersKeepTheirOwnMemory
     EXPECT_EQ(c.party_panel()[3], "[abc]");
     EXPECT_EQ(c.inventory_panel()[2], "button: M9 Pistol");
 }
+
+TEST(InventoryPanels, AFullStashBuildsOnlyTheButtonsInViewAndTheWheelReachesItsLastItem) {
+    // 255 x 255 cells, one item each: the most a grid can hold. The last two are told apart.
+    std::vector<ItemInstance> stash;
+    for (std::uint32_t id = 1; id <= 255 * 255 - 2; ++id) {
+        stash.push_back(item(id, id % 2 == 0 ? "bandage" : "ammo_9mm", id % 2 == 0 ? 1 : 30));
+    }
+    stash.push_back(item(255 * 255 - 1, "next_to_last"));
+    stash.push_back(item(255 * 255, "last"));
+    PlayerProfile profile = ann_profile(std::move(stash), {item(70'000, "rifle")});
+    profile.stash.columns = profile.stash.rows = 255;
+
+    Client c;
+    c.session().profile = profile;
+    c.go_to(Screen::Hideout);
+    c.frame();
+    const auto stash_card = [&] {
+        return c.world().children_of(*c.world().single<menus::InventoryPanel>()).front();
+    };
+    EXPECT_LT(c.world().count<Button>(), 100u) << "a window's worth of items, not all of them";
+
+    const Rect card = c.world().get<ComputedNode>(stash_card())->rect;
+    c.input(engine::window::CursorMovedEvent{(card.min + card.max) * 0.5f});
+    c.input(engine::window::MouseWheelEvent{{0.0f, -1e6f}});
+    c.frame();
+    EXPECT_LT(c.world().count<Button>(), 100u);
+    c.click("last");
+    EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::MoveItemBetweenStashAndBackpack{
+                                InventoryLocation::Stash, 255 * 255})});
+
+    // The server moves it: the rebuilt card stays at the end of the list.
+    profile.backpack.items.push_back(profile.stash.items.back());
+    profile.stash.items.pop_back();
+    c.session().profile = profile;
+    c.frame();
+    c.click("next_to_last");
+    EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::MoveItemBetweenStashAndBackpack{
+                                InventoryLocation::Stash, 255 * 255 - 1})});
+}

@@ -1,9 +1,16 @@
-// The hideout's inventory cards: the stash and the raid backpack as lists of item buttons.
+// The hideout's inventory cards: the stash and the raid backpack as lists of item buttons. A card
+// builds buttons only for the items in and near its view, so a stash of any size costs about a
+// window's worth of buttons.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "engine/ui/text.hpp"
+#include "engine/window/window.hpp"
 #include "harrowfen/catalog.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
@@ -17,6 +24,147 @@ using harrowfen_shared::ItemInstance;
 using session::Session;
 using ui::ButtonAction;
 using namespace engine::ui;
+
+namespace {
+
+// At most this many bytes of labels are measured to find a card's widest item: enough for every
+// distinct label of the catalog's items, and a bounded cost when a server makes up a name for
+// each of thousands of items.
+constexpr std::size_t measured_label_bytes = std::size_t{64} * 1024;
+
+// Where an inventory card's items stand in its view: `pitch` from one item's top to the next
+// one's, the first item `top` below the top of the card's content, in a view `height` high
+// scrolled down by `scroll`; all in logical pixels.
+struct ItemView {
+    float pitch = 0.0f;
+    float top = 0.0f;
+    float scroll = 0.0f;
+    float height = 0.0f;
+};
+
+// The items of a list of `count` in the view and `margin` above and below it (the scroll kept
+// within the list); all of them when the view is not known.
+ItemRange items_around(std::size_t count, const ItemView& view, float margin) {
+    const bool known = view.pitch > 0.0f && std::isfinite(view.pitch) && std::isfinite(view.top) &&
+                       std::isfinite(view.height) && std::isfinite(margin);
+    if (!known) {
+        return {0, count};
+    }
+    const auto n = static_cast<float>(count);
+    const float scroll =
+        std::isfinite(view.scroll)
+            ? std::clamp(view.scroll, 0.0f, std::max(0.0f, view.top + n * view.pitch - view.height))
+            : 0.0f;
+    const auto index = [&](float at) { return static_cast<std::size_t>(std::clamp(at, 0.0f, n)); };
+    return {index(std::floor((scroll - margin - view.top) / view.pitch)),
+            index(std::ceil((scroll + view.height + margin - view.top) / view.pitch))};
+}
+
+// The items the view shows.
+ItemRange items_in_view(std::size_t count, const ItemView& view) {
+    return items_around(count, view, 0.0f);
+}
+
+// Those in the view and half a view's worth more on either side, so that a few turns of the
+// wheel need no new buttons.
+ItemRange items_to_build(std::size_t count, const ItemView& view) {
+    return items_around(count, view, view.height / 2.0f);
+}
+
+float item_gap() {
+    return card_node().row_gap.value;
+}
+
+// An item's button: its label on one line, cut to the card's width. It keeps its height in a
+// list whose padding, added and taken away again, may leave it short by a rounding.
+ui::ButtonBundle item_button(const ButtonView& item) {
+    ui::ButtonBundle button = ui::button_bundle(item.label, item.action);
+    button.label.fit = TextFit::Ellipsis;
+    button.node.flex_shrink = 0.0f;
+    return button;
+}
+
+// From one item button's top to the next one's: its label's line in its padding, and the gap.
+float item_pitch(const Font& font) {
+    const ui::ButtonBundle button = item_button({});
+    const Edges& padding = button.node.padding;
+    return font.line_height() * button.label.font_size + padding.top.value + padding.bottom.value +
+           item_gap();
+}
+
+// The widest item button as layout would make it if every item were built, its label cut to
+// the room the `card` leaves it. Each distinct label is measured once.
+float widest_item(Font& font, const std::vector<ButtonView>& items, const Node& card) {
+    ui::ButtonBundle button = item_button({});
+    const float padding = button.node.padding.left.value + button.node.padding.right.value;
+    const float room = card.max_width.kind == Val::Kind::Px
+                           ? std::max(0.0f, card.max_width.value - card.padding.left.value -
+                                                card.padding.right.value - padding)
+                           : unbounded;
+    std::unordered_set<std::string_view> measured;
+    std::size_t budget = measured_label_bytes;
+    TextLayout scratch;
+    float widest = 0.0f;
+    for (const ButtonView& item : items) {
+        if (item.label.size() > budget || !measured.insert(item.label).second) {
+            continue;
+        }
+        budget -= item.label.size();
+        button.label.value = item.label;
+        widest = std::max(widest, measure_text(font, button.label, room, scratch).x);
+    }
+    return widest + padding;
+}
+
+// The list's node: its padding stands in for the items above and below the built ones.
+Node list_node(const InventoryList& list) {
+    const auto room = [&](std::size_t items) { return px(static_cast<float>(items) * list.pitch); };
+    return Node{.flex_direction = FlexDirection::Column,
+                .padding = Edges{.top = room(list.built.first),
+                                 .bottom = room(list.items.size() - list.built.end)},
+                .row_gap = px(item_gap())};
+}
+
+// Replaces the list's buttons with those of `range`.
+void build_items(engine::ecs::EntityCommands& node, InventoryList& list, ItemRange range) {
+    list.built = range;
+    node.despawn_children();
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        item_button(list.items[i]).spawn_as_child(node);
+    }
+    if (range.end - range.first < list.items.size()) {
+        // Holds the list as wide as its widest item; its negative margin takes back its gap.
+        node.spawn_child(Node{
+            .width = px(list.widest), .height = px(0), .margin = Edges{.top = px(-item_gap())}});
+    }
+    node.insert(list_node(list));
+}
+
+// Where the list's items stand in its card's view as of the last layout; before the card's
+// first layout, a view of the window's height from the top of the card.
+ItemView item_view(engine::ecs::World& w, engine::ecs::Entity list, float pitch) {
+    ItemView view{.pitch = pitch};
+    const auto card = w.parent_of(list);
+    if (!card) {
+        return view;
+    }
+    if (const auto* scroll = w.get<ScrollPosition>(*card)) {
+        view.scroll = scroll->y;
+    }
+    const auto& siblings = w.children_of(*card);
+    const auto* card_box = w.get<ComputedNode>(*card);
+    const auto* list_box = w.get<ComputedNode>(list);
+    const auto* first_box = siblings.empty() ? nullptr : w.get<ComputedNode>(siblings.front());
+    if (card_box != nullptr && list_box != nullptr && first_box != nullptr) {
+        view.height = card_box->content.size().y;
+        view.top = list_box->rect.min.y - first_box->rect.min.y;
+    } else if (const auto* window = engine::window::primary_window(w)) {
+        view.height = window->logical_size.y;
+    }
+    return view;
+}
+
+}  // namespace
 
 ButtonAction pack_item_action(std::uint32_t instance_id) {
     return ButtonAction{ButtonAction::PackItem{instance_id}};
@@ -40,35 +188,47 @@ InventoryCardView inventory_card_view(std::string_view title, std::string_view h
         .heading = fmt::format("{} ({}x{})", title, grid.columns, grid.rows),
         .hint = std::string(hint),
     };
+    view.items.reserve(grid.items.size());
     for (const ItemInstance& item : grid.items) {
         view.items.push_back({item_label(item), make_action(item.instance_id)});
     }
     return view;
 }
 
-engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands,
-                                                 engine::ecs::Entity parent, std::string_view title,
-                                                 std::string_view hint, const InventoryGrid& grid,
-                                                 ItemActionMaker make_action) {
-    const InventoryCardView view = inventory_card_view(title, hint, grid, make_action);
+engine::ecs::EntityCommands build_inventory_grid(SystemContext& ctx, engine::ecs::Entity parent,
+                                                 std::string_view title, std::string_view hint,
+                                                 const InventoryGrid& grid,
+                                                 ItemActionMaker make_action, float scroll) {
+    InventoryCardView view = inventory_card_view(title, hint, grid, make_action);
     // A long list scrolls inside the card rather than running off the window; a long item name
     // is cut at the card's width.
     Node node = card_node();
     node.max_width = px(320);
     node.max_height = percent(100);
     node.overflow = Overflow::Scroll;
-    auto container = commands.entity(parent);
+    auto container = ctx.commands.entity(parent);
     auto card = spawn_card(container, node);
+    card.insert(ScrollPosition{scroll});
     spawn_text(card, menu_text(view.heading, 20, palette::primary_text()));
     spawn_text(card, menu_text(view.hint, 13, palette::secondary()));
-    for (const ButtonView& item : view.items) {
-        ui::ButtonBundle button = ui::button_bundle(item.label, item.action);
-        button.label.fit = TextFit::Ellipsis;
-        button.spawn_as_child(card);
-    }
     if (view.items.empty()) {
         spawn_text(card, menu_text("Empty", 15, palette::secondary()));
+        return card;
     }
+    InventoryList list{.items = std::move(view.items)};
+    ItemRange range{0, list.items.size()};
+    if (auto* font = ctx.world.resource_mut<Font>()) {
+        list.pitch = item_pitch(*font);
+        list.widest = widest_item(*font, list.items, node);
+        ItemView in_view{.pitch = list.pitch, .scroll = scroll};
+        if (const auto* window = engine::window::primary_window(ctx.world)) {
+            in_view.height = window->logical_size.y;
+        }
+        range = items_to_build(list.items.size(), in_view);
+    }
+    auto items = card.spawn_child(Node{});
+    build_items(items, list, range);
+    items.insert(std::move(list));
     return card;
 }
 
@@ -88,12 +248,23 @@ void spawn_stash_panels(SystemContext& ctx) {
         }
     }
     ctx.commands.entity(*panel).despawn_children();
-    build_inventory_grid(ctx.commands, *panel, "Stash", "click to pack", session->profile->stash,
-                         pack_item_action)
-        .insert(ScrollPosition{scrolls[0]});
-    build_inventory_grid(ctx.commands, *panel, "Raid backpack", "click to unpack",
-                         session->profile->backpack, unpack_item_action)
-        .insert(ScrollPosition{scrolls[1]});
+    build_inventory_grid(ctx, *panel, "Stash", "click to pack", session->profile->stash,
+                         pack_item_action, scrolls[0]);
+    build_inventory_grid(ctx, *panel, "Raid backpack", "click to unpack",
+                         session->profile->backpack, unpack_item_action, scrolls[1]);
+}
+
+void show_items_in_view(SystemContext& ctx) {
+    engine::ecs::World& w = ctx.world;
+    for (auto [e, list] : w.view<InventoryList>()) {
+        const ItemView view = item_view(w, e, list.pitch);
+        const ItemRange shown = items_in_view(list.items.size(), view);
+        if (shown.first >= list.built.first && shown.end <= list.built.end) {
+            continue;
+        }
+        auto node = ctx.commands.entity(e);
+        build_items(node, list, items_to_build(list.items.size(), view));
+    }
 }
 
 }  // namespace harrowfen_client::menus

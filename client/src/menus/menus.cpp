@@ -79,6 +79,10 @@ void MenusPlugin::build(engine::app::App& app) const {
     app.add_systems(engine::app::Stage::Update,
                     system(update_connection_status_text, "update_connection_status_text")
                         .run_if(in_state(Screen::Connecting)));
+    // Before the panels are rebuilt, so that buttons it adds to a list being replaced go with it.
+    app.add_systems(
+        engine::app::Stage::Update,
+        system(show_items_in_view, "show_items_in_view").run_if(in_state(Screen::Hideout)));
     app.add_systems(engine::app::Stage::Update,
                     group(party_panel_system(), system(spawn_stash_panels, "spawn_stash_panels"))
                         .run_if(in_state(Screen::Hideout))

@@ -104,16 +104,37 @@ InventoryCardView inventory_card_view(std::string_view title, std::string_view h
 ui::ButtonAction pack_item_action(std::uint32_t instance_id);
 ui::ButtonAction unpack_item_action(std::uint32_t instance_id);
 
-// Queues one inventory card under `parent`: heading, hint, one button per item in the grid's
-// order. Returns the card. Cards scroll when their items are taller than the space they have.
-engine::ecs::EntityCommands build_inventory_grid(engine::ecs::Commands& commands,
+// The items of a list an inventory card builds as buttons, [first, end).
+struct ItemRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool operator==(const ItemRange&) const = default;
+};
+// The list of an inventory card's items, on the node that holds their buttons. Only the items
+// of `built` are buttons; the list's padding stands in for the others, so the card scrolls
+// over all of them and is as wide as if all of them were built.
+struct InventoryList {
+    std::vector<ButtonView> items;
+    ItemRange built;
+    float pitch = 0.0f;   // of the items' buttons, gap included
+    float widest = 0.0f;  // the widest item's button
+};
+
+// Queues one inventory card under `parent`: heading, hint, the buttons of the grid's items in
+// its order, built for the items that a view of the window's height scrolled by `scroll` shows
+// and their neighbours. Returns the card. Cards scroll when their items are taller than the
+// space they have.
+engine::ecs::EntityCommands build_inventory_grid(engine::app::SystemContext& ctx,
                                                  engine::ecs::Entity parent, std::string_view title,
                                                  std::string_view hint,
                                                  const harrowfen_shared::InventoryGrid& grid,
-                                                 ItemActionMaker make_action);
+                                                 ItemActionMaker make_action, float scroll);
 // Rebuilds the stash and backpack cards in the one InventoryPanel from Session.profile; without
 // a profile it leaves the panel as it is. A rebuilt card keeps the scroll of the one it replaces.
 void spawn_stash_panels(engine::app::SystemContext& ctx);
+// Builds the buttons of each inventory list whose built items no longer cover its card's view,
+// as the wheel has scrolled it.
+void show_items_in_view(engine::app::SystemContext& ctx);
 
 // The text without leading and trailing Unicode white space.
 std::string input_text(std::string_view text);
