@@ -156,6 +156,9 @@ const std::array options = {
            set_length<&HostileTexts::item_names>},
     Option{scripts, "--long-survivor-name", "N", "the profile's name N code points long",
            set_length<&HostileTexts::survivor_name>},
+    Option{scripts, "--full-stash", "",
+           "a new profile's stash holds an item in each of 255 x 255 cells",
+           [](Settings& s, std::string_view) { return s.script.full_stash = true; }},
     Option{scripts, "--help", "", "print this and end",
            [](Settings& s, std::string_view) { return s.help = true; }},
 };

@@ -69,7 +69,7 @@ std::string display_name_of(std::string_view target) {
     return percent_decode(value.substr(0, value.find('&')));
 }
 
-hs::PlayerProfile profile_for(const std::string& name) {
+hs::PlayerProfile profile_for(const std::string& name, bool full_stash) {
     hs::PlayerProfile p;
     p.profile_id = "profile-1";
     p.display_name = name;
@@ -80,6 +80,18 @@ hs::PlayerProfile profile_for(const std::string& name) {
                      {3, "bandage", 3, 0, 1, 0},
                      {4, "scrap", 0, 1, 1, 0}};
     p.stash.next_instance_id = 5;
+    if (full_stash) {
+        p.stash.columns = p.stash.rows = 255;
+        p.stash.items.clear();
+        const char* const one_cell[] = {"ammo_9mm", "bandage", "scrap", "duct_tape", "electronics"};
+        for (std::uint32_t cell = 0; cell < 255 * 255; ++cell) {
+            const char* id = one_cell[cell % std::size(one_cell)];
+            p.stash.items.push_back({cell + 1, id, static_cast<std::uint8_t>(cell % 255),
+                                     static_cast<std::uint8_t>(cell / 255),
+                                     cell % std::size(one_cell) == 0 ? 30U : 1U, 0});
+        }
+        p.stash.next_instance_id = 255 * 255 + 1;
+    }
     p.backpack.columns = 6;
     p.backpack.rows = 4;
     p.backpack.next_instance_id = 1;
@@ -562,7 +574,7 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
     if (const auto saved = server->profiles.find(peer->name); saved != server->profiles.end()) {
         peer->profile = saved->second;
     } else {
-        peer->profile = profile_for(peer->name);
+        peer->profile = profile_for(peer->name, server->script.full_stash);
         put_long_texts(server->script.hostile, peer->profile);
     }
     peer->record = server->open_record(target, std::move(headers));

@@ -80,6 +80,7 @@ TEST(CommandLine, HelpListsEveryOption) {
                                "--long-member-names N",
                                "--long-item-names N",
                                "--long-survivor-name N",
+                               "--full-stash",
                                "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
