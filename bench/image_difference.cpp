@@ -74,10 +74,11 @@ int main(int argc, char** argv) {
             at_y = static_cast<int>(i / w0);
         }
     }
-    std::printf("%dx%d: largest channel difference %d (at %d,%d); %ld pixels differ (%.3f%%), "
-                "%ld by more than 1\n",
-                w0, h0, largest, at_x, at_y, differing, 100.0 * static_cast<double>(differing) /
-                static_cast<double>(count), beyond_one);
+    std::printf(
+        "%dx%d: largest channel difference %d (at %d,%d); %ld pixels differ (%.3f%%), "
+        "%ld by more than 1\n",
+        w0, h0, largest, at_x, at_y, differing,
+        100.0 * static_cast<double>(differing) / static_cast<double>(count), beyond_one);
     if (beyond_one > 0) {
         std::printf("those by more than 1 lie within x %d-%d, y %d-%d\n", left, right, top, bottom);
     }

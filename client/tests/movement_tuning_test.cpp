@@ -374,7 +374,7 @@ TEST_F(TuningFile, RejectedFilesKeepThePreviousTuning) {
                     edited_tuning({{"base_fov_degrees = 75.0", "base_fov_degrees = inf"}})),
          "`camera.base_fov_degrees` must be a finite number, found inf"},
         {dir_.write("look.toml", edited_tuning({{"mouse_degrees_per_pixel = 0.126",
-                                                  "mouse_degrees_per_pixel = 3.0e38"}})),
+                                                 "mouse_degrees_per_pixel = 3.0e38"}})),
          "`camera.mouse_degrees_per_pixel` must be between -9e+30 and 9e+30, found 3e+38"},
     };
     for (const auto& [path, message] : cases) {

@@ -189,8 +189,7 @@ TEST(RaidLifecycle, ASecondJoinWithItsFirstSnapshotInTheSameFrameBuildsOneWorldA
     r.snapshot(moved);
     r.frame(100'000'000);
     EXPECT_EQ(r.world().entity_count(), entities);
-    EXPECT_FLOAT_EQ(r.world().get<engine::scene::Transform>(v.zombies.at(2))->translation.x,
-                    12.0f);
+    EXPECT_FLOAT_EQ(r.world().get<engine::scene::Transform>(v.zombies.at(2))->translation.x, 12.0f);
     EXPECT_TRUE(r.sent_of<msg::LoadedIntoRaid>().empty());
 }
 

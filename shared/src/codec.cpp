@@ -277,9 +277,8 @@ bool decode(Reader& r, T& out) {
         // than the bytes left could fill, and the list grows only as real elements arrive.
         const std::uint64_t could_fit = r.remaining() / element_min;
         out.clear();
-        out.reserve(static_cast<std::size_t>(
-            std::min({count, could_fit,
-                      std::uint64_t{max_list_reservation_bytes / sizeof(Element)}})));
+        out.reserve(static_cast<std::size_t>(std::min(
+            {count, could_fit, std::uint64_t{max_list_reservation_bytes / sizeof(Element)}})));
         for (std::uint64_t i = 0; i < count; ++i) {
             if (!decode(r, out.emplace_back())) {
                 return false;

@@ -427,8 +427,7 @@ TEST(Codec, MalformedInputNamesItsFault) {
         // Elements decode in order, so a count beyond the bytes left is not the fault reported
         // when an element before the end has one.
         {"bad name in the first of 5 members", "04 00 01 05 07 02 C3 28", DecodeError::BadUtf8},
-        {"bad ready flag in the first of 5 members", "04 00 01 05 07 00 02",
-         DecodeError::BadBool},
+        {"bad ready flag in the first of 5 members", "04 00 01 05 07 00 02", DecodeError::BadBool},
         {"bad option tag in the first of 2^64 - 1 statuses",
          "08 FF FF FF FF FF FF FF FF FF 01 07 00 " + f_0 + "02", DecodeError::BadOption},
         {"fifth varint byte above 15", "0C FF FF FF FF 10", DecodeError::BadVarint},

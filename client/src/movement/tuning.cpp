@@ -34,7 +34,6 @@ const std::string_view BUILT_IN_TUNING_TEXT = embedded_tuning_text();
 
 namespace {
 
-
 constexpr std::size_t max_file_bytes = std::size_t{1024} * 1024;
 
 // The whole file as bytes, or why it could not be had.

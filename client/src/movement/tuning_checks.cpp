@@ -87,14 +87,12 @@ Error broken_rule(const Check& check) {
             break;
         case Rule::below_90:
             if (!(check.value > 0 && check.value < 90)) {
-                return fmt::format("{} must be above 0 and below 90, found {}", check.name,
-                                   value);
+                return fmt::format("{} must be above 0 and below 90, found {}", check.name, value);
             }
             break;
         case Rule::below_180:
             if (!(check.value > 0 && check.value < 180)) {
-                return fmt::format("{} must be above 0 and below 180, found {}", check.name,
-                                   value);
+                return fmt::format("{} must be above 0 and below 180, found {}", check.name, value);
             }
             break;
     }

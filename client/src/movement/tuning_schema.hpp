@@ -122,8 +122,7 @@ inline constexpr auto tables = std::tuple{
                       {"landing_kick", &Hands::landing_kick}}}},
 };
 
-inline constexpr std::size_t table_count =
-    std::tuple_size_v<std::remove_cvref_t<decltype(tables)>>;
+inline constexpr std::size_t table_count = std::tuple_size_v<std::remove_cvref_t<decltype(tables)>>;
 
 // Calls f(table, index) for every table in file order.
 template <class F>

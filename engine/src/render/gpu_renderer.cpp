@@ -180,8 +180,8 @@ void GpuRenderer::ensure_hdr_frame() {
     hdr_fbo_ = gl::make_framebuffer();
     hdr_color_ = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, hdr_color_.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, frame_size_.x, frame_size_.y, 0, GL_RGBA,
-                 GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, frame_size_.x, frame_size_.y, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, hdr_fbo_.id());

@@ -125,8 +125,8 @@ Mesh Mesh::capsule(float radius, float half_length, int rings, int segments) {
             continue;
         }
         last_segments = s;
-        m.coarser.push_back(Coarser{capsule_error(radius, r, s),
-                                    capsule_surface(radius, half_length, r, s)});
+        m.coarser.push_back(
+            Coarser{capsule_error(radius, r, s), capsule_surface(radius, half_length, r, s)});
     }
     return m;
 }

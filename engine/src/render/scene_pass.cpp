@@ -20,8 +20,8 @@
 #include "renderer_shadows.hpp"
 #include "scene_plan.hpp"
 #include "scene_shaders.hpp"
-#include "shading.hpp"
 #include "shader_snippets.hpp"
+#include "shading.hpp"
 #include "shadow_fit.hpp"
 
 namespace engine::render {
@@ -91,9 +91,9 @@ SceneProgram make_scene_program(unsigned variant, std::size_t light_count) {
     }
 
     SceneProgram p;
-    p.program = gl::make_program(
-        "scene", defines + shaders::scene_vertex,
-        defines + shaders::filmic() + shaders::to_srgb + shaders::scene_fragment);
+    p.program =
+        gl::make_program("scene", defines + shaders::scene_vertex,
+                         defines + shaders::filmic() + shaders::to_srgb + shaders::scene_fragment);
     const GLuint id = p.program.id();
     const auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
     p.view_projection = at("u_view_projection");
@@ -234,7 +234,7 @@ float bias_or(float value, float fallback) {
 
 struct ScenePass::State {
     // By variant, then by the number of lights.
-    std::array<std::optional<SceneProgram>, variant_count * (max_lights + 1)> programs;
+    std::array<std::optional<SceneProgram>, variant_count*(max_lights + 1)> programs;
     gl::Texture white;
     UploadCache<Mesh, GpuMesh> meshes;
     std::vector<Drawable> drawables;
@@ -382,8 +382,8 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
         const BatchKey shadow_key{.mirrored = d.mirrored};
         shadow_keys.push_back(shadow_key);
         BatchKey key = shadow_key;
-        key.material = std::uint64_t{material3d.material.generation} << 32 |
-                       material3d.material.index;
+        key.material =
+            std::uint64_t{material3d.material.generation} << 32 | material3d.material.index;
         key.lights = d.lights;
         key.blended = d.material.blended;
         batch_keys.push_back(key);

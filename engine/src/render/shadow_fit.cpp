@@ -46,9 +46,8 @@ Sphere orthographic_sphere(const glm::mat4& projection, float d) {
 
 // Andrew's monotone chain: the convex hull, counter-clockwise, without collinear points.
 std::vector<glm::vec2> convex_hull(std::vector<glm::vec2> points) {
-    std::sort(points.begin(), points.end(), [](glm::vec2 a, glm::vec2 b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    std::sort(points.begin(), points.end(),
+              [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     const auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };

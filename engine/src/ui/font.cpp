@@ -99,7 +99,8 @@ std::optional<GlyphBitmap> Font::rasterize(std::uint32_t glyph, float pixels_per
     bitmap.width = x1 - x0;
     bitmap.height = y1 - y0;
     bitmap.offset = {x0, y0};
-    bitmap.coverage.assign(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height), 0);
+    bitmap.coverage.assign(
+        static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height), 0);
     stbtt_MakeGlyphBitmap(&state_->info, bitmap.coverage.data(), bitmap.width, bitmap.height,
                           bitmap.width, scale, scale, static_cast<int>(glyph));
     return bitmap;

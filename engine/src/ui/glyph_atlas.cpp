@@ -74,7 +74,8 @@ const AtlasGlyph* GlyphAtlas::get(Font& font, render::Assets<render::Image>& ima
             std::memcpy(&image->pixels[static_cast<std::size_t>(placed.position.y + row) *
                                            static_cast<std::size_t>(size_) +
                                        static_cast<std::size_t>(placed.position.x)],
-                        &bitmap.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.width)],
+                        &bitmap.coverage[static_cast<std::size_t>(row) *
+                                         static_cast<std::size_t>(bitmap.width)],
                         static_cast<std::size_t>(bitmap.width));
         }
     }

@@ -231,14 +231,14 @@ Picture run_scene(Extras extras = {}) {
         const auto glass = world.resource_mut<Assets<StandardMaterial>>()->add(StandardMaterial{
             .base_color = Color::linear_rgb(1, 0, 1, 0), .alpha_mode = AlphaMode::Blend});
         world.spawn_with(Mesh3d{sheet}, MeshMaterial3d{glass},
-                     Transform::from_translation(ahead_of_camera({0.0f, 0.0f, -1.0f}))
-                         .looking_at(eye, {0, 1, 0}));
+                         Transform::from_translation(ahead_of_camera({0.0f, 0.0f, -1.0f}))
+                             .looking_at(eye, {0, 1, 0}));
     }
     if (extras.mover) {
         const auto box =
             world.resource_mut<Assets<Mesh>>()->add(Mesh::cuboid(glm::vec3(mover_half)));
         world.spawn_with(Mesh3d{box}, MeshMaterial3d{white(world)},
-                     Transform::from_translation(mover_before), Mover{});
+                         Transform::from_translation(mover_before), Mover{});
     }
     app.add_systems(app::Stage::Update, [path, frame = 0](app::SystemContext& ctx) mutable {
         ++frame;
