@@ -12,7 +12,8 @@ endif()
 # Warnings for our own targets only; library headers come in as system includes.
 function(harrowfen_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers
+    -Wconversion -Wsign-conversion)
   # GCC 12 reports std::optional and std::variant members as "maybe uninitialized" at -O2 and
   # above when they are not; the plain -Wuninitialized check stays on.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

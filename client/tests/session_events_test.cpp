@@ -49,7 +49,9 @@ hs::PlayerProfile profile(const std::string& name, std::uint32_t kills = 0) {
 hs::PartyLobbyView party(std::uint32_t leader, std::vector<std::uint32_t> member_ids) {
     hs::PartyLobbyView view{.code = "ABC123", .leader_id = leader, .max_members = 4};
     for (std::uint32_t id : member_ids) {
-        view.members.push_back({.player_id = id, .display_name = "p" + std::to_string(id)});
+        // Appended: GCC 12 reports `"p" + std::string` at -O2 as a false -Wrestrict overlap.
+        view.members.push_back(
+            {.player_id = id, .display_name = std::string("p").append(std::to_string(id))});
     }
     return view;
 }

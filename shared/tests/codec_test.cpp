@@ -405,7 +405,8 @@ TEST(Codec, EveryCutShortMessageIsUnexpectedEnd) {
         SCOPED_TRACE(c.name);
         const auto bytes = hex(c.bytes);
         for (std::size_t size = 0; size < bytes.size(); ++size) {
-            const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + size);
+            const std::vector<std::uint8_t> prefix(
+                bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
             EXPECT_EQ(decode_error(prefix), DecodeError::UnexpectedEnd) << size << " bytes";
         }
     }

@@ -14,7 +14,8 @@ namespace {
 struct Row {
     int index;
     int kind;
-    float x, z, base_y, size_x, size_z, height, angle;
+    // Double, so that the table's decimals are the values compared against.
+    double x, z, base_y, size_x, size_z, height, angle;
 };
 constexpr Row table[] = {
     {0, 9, 0, 0, -1, 180, 180, 1, 0},
@@ -88,11 +89,11 @@ TEST(Playground, EveryBoxIsAsTheCourseTableGivesIt) {
     const MapLayout layout = MapLayout::playground();
     ASSERT_EQ(layout.boxes.size(), 80U);
     for (const Row& row : table) {
-        expect_box(layout.boxes[row.index], row);
+        expect_box(layout.boxes[static_cast<std::size_t>(row.index)], row);
     }
     for (int i = 0; i < 32; ++i) {
         const float step = static_cast<float>(i);
-        expect_box(layout.boxes[30 + i],
+        expect_box(layout.boxes[static_cast<std::size_t>(30 + i)],
                    {30 + i, 13, 30, -27.2F - 0.4F * step, 0, 4, 0.4F, 0.25F * (step + 1), 0});
     }
 }
@@ -108,8 +109,8 @@ TEST(Playground, TheCourseSitsOnA180MetreSquare) {
         float x, z;
     } shifted[] = {{0, 90, 90}, {1, 78, 84}, {30, 120, 62.8F}, {79, 90, 114}};
     for (const auto& s : shifted) {
-        EXPECT_NEAR(layout.boxes[s.index].x, s.x, 1e-4) << s.index;
-        EXPECT_NEAR(layout.boxes[s.index].z, s.z, 1e-4) << s.index;
+        EXPECT_NEAR(layout.boxes[static_cast<std::size_t>(s.index)].x, s.x, 1e-4) << s.index;
+        EXPECT_NEAR(layout.boxes[static_cast<std::size_t>(s.index)].z, s.z, 1e-4) << s.index;
     }
 
     // The zone and the spawn points are given in map coordinates, not shifted.

@@ -138,7 +138,10 @@ std::variant<WsUrl, UrlError> parse_ws_url(std::string_view url) {
         return UrlError{fmt::format("the server URL has an invalid port \"{}\"", port_text)};
     }
     out.host = std::string(host);
-    out.target = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
+    // Appended rather than `"/" + std::string(tail)`, which GCC 12 reports at -O2 and above as
+    // an overlapping copy (a known false -Wrestrict in its inlined string code).
+    out.target =
+        tail.empty() || tail.front() != '/' ? std::string("/").append(tail) : std::string(tail);
     return out;
 }
 

@@ -136,7 +136,7 @@ std::size_t Picture::differences(const Picture& other, int x0, int y0, int x1, i
     std::size_t n = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1 : 0;
+            n += std::memcmp(at(x, y), other.at(x, y), 3) != 0 ? 1U : 0U;
         }
     }
     return n;
@@ -148,7 +148,7 @@ std::size_t count_pixels(const Picture& shot, int x0, int y0, int x1, int y1,
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const unsigned char* p = shot.at(x, y);
-            n += test(p[0], p[1], p[2]) ? 1 : 0;
+            n += test(p[0], p[1], p[2]) ? 1U : 0U;
         }
     }
     return n;

@@ -49,7 +49,7 @@ TEST(LoginScreen, ShownCentredInThePaletteColours) {
     EXPECT_TRUE(shot.is(1276, 716, srgb_bytes(0.09f, 0.10f, 0.10f)));
 
     const auto centre_x = [](std::pair<glm::ivec2, glm::ivec2> b) {
-        return (b.first.x + b.second.x + 1) / 2.0f;
+        return static_cast<float>(b.first.x + b.second.x + 1) / 2.0f;
     };
     const auto title = bounds(shot, srgb_bytes(0.85f, 0.50f, 0.17f));
     ASSERT_GE(title.second.x, 0) << "the title in the title colour";

@@ -55,7 +55,7 @@ TEST(Playground, TheCourseWithItsReadOuts) {
     std::size_t varied = 0;
     const unsigned char* first = shot.at(0, 719);
     for (int x = 0; x < 1280; x += 4) {
-        varied += std::memcmp(shot.at(x, 600), first, 3) != 0 ? 1 : 0;
+        varied += std::memcmp(shot.at(x, 600), first, 3) != 0 ? 1U : 0U;
     }
     EXPECT_GT(varied, 100u);
 }

@@ -117,7 +117,7 @@ bool RecordingServer::wait_for_count(const std::string& prefix, std::size_t coun
 std::size_t count_of(const std::vector<std::string>& events, const std::string& prefix) {
     std::size_t n = 0;
     for (const std::string& e : events) {
-        n += e.starts_with(prefix) ? 1 : 0;
+        n += e.starts_with(prefix) ? 1U : 0U;
     }
     return n;
 }
@@ -161,8 +161,8 @@ Picture VirtualScreen::grab() const {
         return shot;
     }
     const std::uint32_t header_size = big_endian_word(bytes, 0);
-    const auto width = static_cast<int>(big_endian_word(bytes, 4));
-    const auto height = static_cast<int>(big_endian_word(bytes, 5));
+    const std::size_t width = big_endian_word(bytes, 4);
+    const std::size_t height = big_endian_word(bytes, 5);
     const std::uint32_t bits_per_pixel = big_endian_word(bytes, 11);
     const std::size_t bytes_per_line = big_endian_word(bytes, 12);
     const std::size_t colours = big_endian_word(bytes, 19);
@@ -170,13 +170,13 @@ Picture VirtualScreen::grab() const {
     if (bits_per_pixel != 32 || bytes.size() < start + bytes_per_line * height) {
         return shot;
     }
-    shot.width = width;
-    shot.height = height;
-    shot.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.rgba.resize(width * height * 4);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
             const char* p = &bytes[start + y * bytes_per_line + x * 4];
-            unsigned char* q = &shot.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            unsigned char* q = &shot.rgba[(y * width + x) * 4];
             q[0] = static_cast<unsigned char>(p[2]);
             q[1] = static_cast<unsigned char>(p[1]);
             q[2] = static_cast<unsigned char>(p[0]);
