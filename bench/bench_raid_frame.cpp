@@ -28,7 +28,8 @@ harrowfen_shared::RaidSnapshot crowd(float shift) {
     }
     for (std::uint32_t i = 0; i < 200; ++i) {
         const float col = static_cast<float>(i % 20);
-        const float row = static_cast<float>(i / 20);
+        const std::uint32_t line = i / 20;
+        const float row = static_cast<float>(line);
         s.zombies.push_back(
             {.zombie_id = 100 + i,
              .x = 80.0f + 2.0f * col + shift,
@@ -59,7 +60,8 @@ void BM_RaidFrameHeadless(benchmark::State& state) {
     engine::app::request_state(app.world(), harrowfen_client::session::Screen::Raid);
     const std::array<harrowfen_shared::RaidSnapshot, 2> snapshots{crowd(0.0f), crowd(0.5f)};
     int n = 0;
-    auto step = [&] {
+    // `ends` by name: clang 14 cannot capture a structured binding implicitly.
+    auto step = [&, &ends = ends] {
         if (n % snapshot_every == 0) {
             app.world().resource_mut<harrowfen_client::session::LatestSnapshot>()->snapshot =
                 snapshots[static_cast<std::size_t>(n / snapshot_every) % 2];

@@ -25,7 +25,8 @@ harrowfen_shared::RaidSnapshot crowd(float t) {
     }
     for (std::uint32_t i = 0; i < 200; ++i) {
         const float col = static_cast<float>(i % 20);
-        const float row = static_cast<float>(i / 20);
+        const std::uint32_t line = i / 20;
+        const float row = static_cast<float>(line);
         s.zombies.push_back({.zombie_id = 100 + i,
                              .x = 80.0f + 2.0f * col + std::sin(t + row),
                              .z = 128.0f - 3.0f * row,

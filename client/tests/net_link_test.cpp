@@ -277,8 +277,8 @@ TEST(NetLink, AnUnreachableServerIsRetriedWithGrowingDelaysAndAConnectCutsTheWai
     link.bridge.connect("Ann");
     const auto& events = link.await(8);
     ASSERT_EQ(events.size(), 8U);
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(events[2 * i], connecting(i + 1));
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[2 * i], connecting(static_cast<std::uint32_t>(i + 1)));
         EXPECT_EQ(reason_of(events[2 * i + 1]), "Can't reach the server (Connection refused).");
     }
     // Now in a long wait (8 units, then 10): a Connect starts again from attempt 1.

@@ -46,7 +46,7 @@ hs::PlayerProfile profile(const std::string& name, std::uint32_t kills = 0) {
     return {.profile_id = "id-" + name, .display_name = name, .kills = kills};
 }
 
-hs::PartyLobbyView party(std::uint32_t leader, std::vector<std::uint32_t> member_ids) {
+hs::PartyLobbyView party(std::uint32_t leader, const std::vector<std::uint32_t>& member_ids) {
     hs::PartyLobbyView view{.code = "ABC123", .leader_id = leader, .max_members = 4};
     for (std::uint32_t id : member_ids) {
         // Appended: GCC 12 reports `"p" + std::string` at -O2 as a false -Wrestrict overlap.
@@ -434,6 +434,7 @@ TEST(QuickStart, FromLoginToTheRaidStart) {
         };
         const auto sends = [](std::vector<hs::ClientMessage> messages) {
             std::vector<net::NetworkCommand> out;
+            out.reserve(messages.size());
             for (auto& m : messages) {
                 out.push_back({net::NetworkCommand::Send{std::move(m)}});
             }

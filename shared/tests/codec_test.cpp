@@ -507,6 +507,8 @@ TEST(Codec, TextMustBeWellFormedUtf8) {
         "\xF0\x90\x80\x80",
         "\xF0\x9F\x98\x80",
         "\xF4\x8F\xBF\xBF",
+        // Split so that the "e" is not read as part of the \x9F escape.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "Stra\xC3\x9F"
         "e und \xE2\x82\xAC 12345678 \xF0\x9F\x98\x80",
     };

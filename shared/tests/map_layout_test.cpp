@@ -93,7 +93,7 @@ TEST(Playground, EveryBoxIsAsTheCourseTableGivesIt) {
     }
     for (int i = 0; i < 32; ++i) {
         const float step = static_cast<float>(i);
-        expect_box(layout.boxes[static_cast<std::size_t>(30 + i)],
+        expect_box(layout.boxes[30 + static_cast<std::size_t>(i)],
                    {30 + i, 13, 30, -27.2F - 0.4F * step, 0, 4, 0.4F, 0.25F * (step + 1), 0});
     }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,8 +118,8 @@ Picture::Picture(const std::filesystem::path& path) {
 }
 
 Rgb srgb_bytes(float r, float g, float b) {
-    return {static_cast<int>(r * 255.0f + 0.5f), static_cast<int>(g * 255.0f + 0.5f),
-            static_cast<int>(b * 255.0f + 0.5f)};
+    return {static_cast<int>(std::lround(r * 255.0f)), static_cast<int>(std::lround(g * 255.0f)),
+            static_cast<int>(std::lround(b * 255.0f))};
 }
 
 bool Picture::is(int x, int y, Rgb c) const {

@@ -54,14 +54,15 @@ hs::RaidSnapshot crowd() {
 Picture render_raid(const ScratchDir& dir, harrowfen_client::session::ActiveRaid raid,
                     hs::RaidSnapshot snapshot, std::vector<hs::TeammateStatus> squad) {
     const std::string shot_path = (dir / "raid.png").string();
-    const std::vector<std::string> args = {"--name",
-                                           "Ann",
-                                           "--movement-tuning",
-                                           HARROWFEN_SOURCE_DIR "/client/movement.toml",
-                                           "--screenshot",
-                                           shot_path,
-                                           "--screenshot-after",
-                                           "1.5"};
+    const std::vector<std::string> args = {
+        "--name",
+        "Ann",
+        "--movement-tuning",
+        std::string(HARROWFEN_SOURCE_DIR) + "/client/movement.toml",
+        "--screenshot",
+        shot_path,
+        "--screenshot-after",
+        "1.5"};
     engine::app::App app;
     harrowfen_client::build_client(
         app, std::get<harrowfen_client::StartupPlan>(harrowfen_client::plan_startup(args)),

@@ -41,7 +41,7 @@ std::vector<std::string>& log_of(App& app) {
 TEST(App, CommandsApplyAtStageEndAndBetweenChainedSystems) {
     App app;
     app.insert_resource(std::vector<std::string>{});
-    auto probe = [](std::string name) {
+    auto probe = [](const std::string& name) {
         return [name](SystemContext& ctx) {
             record(ctx.world, name + (ctx.world.single<Flag>() ? " sees" : " blind"));
         };
@@ -295,7 +295,7 @@ TEST(App, MessagesAreReadOncePerReaderAcrossTwoFrames) {
     app.add_message<Note>();
     app.insert_resource(std::vector<std::string>{});
     bool late_reader_on = false;
-    auto reader = [](std::string name) {
+    auto reader = [](const std::string& name) {
         return [name](SystemContext& ctx) {
             for (const Note& n : ctx.read<Note>()) {
                 record(ctx.world, name + " " + n.text);

@@ -142,7 +142,7 @@ TEST(AssetRelease, WhileReferencedAssetsGoWhenNoEntityRefersToThem) {
 TEST(Screenshot, SavesByExtensionAndReportsFailures) {
     const auto dir = std::filesystem::temp_directory_path() / "harrowfen_render_test";
     std::filesystem::create_directories(dir);
-    const std::vector<std::uint8_t> pixels(4 * 3 * 2, 200);
+    const std::vector<std::uint8_t> pixels(std::size_t{4} * 3 * 2, 200);
     for (const char* name : {"a.png", "a.jpg", "a.JPEG", "a.bmp", "a.tga"}) {
         const auto path = (dir / name).string();
         EXPECT_EQ(save_image_file(path, 3, 2, pixels), "") << name;

@@ -52,7 +52,7 @@ const glm::vec3 row[] = {{-1.5f, 1.0f, 2.0f}, {-2.0f, 1.0f, 1.0f}, {-2.5f, 1.0f,
 struct Picture {
     std::vector<std::uint8_t> rgba;
     [[nodiscard]] glm::ivec3 at(glm::ivec2 p) const {
-        const auto i = static_cast<std::size_t>((p.y * width + p.x) * 4);
+        const auto i = (static_cast<std::size_t>(p.y) * width + static_cast<std::size_t>(p.x)) * 4;
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 };
@@ -263,7 +263,7 @@ Picture run_scene(Extras extras = {}) {
         stbi_image_free(pixels);
         return {};
     }
-    Picture picture{std::vector<std::uint8_t>(pixels, pixels + width * height * 4)};
+    Picture picture{std::vector<std::uint8_t>(pixels, pixels + std::ptrdiff_t{width} * height * 4)};
     stbi_image_free(pixels);
     std::filesystem::remove(path);
     return picture;
