@@ -16,6 +16,7 @@
 
 namespace harrowfen_client::map_render {
 
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::finite;
 using engine::scene::Transform;
@@ -191,7 +192,7 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
         log()->warn("{}", line);
     }
     // The scene's assets go with the last entity that uses them.
-    constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
+    constexpr auto temporary = engine::draw::AssetLifetime::WhileReferenced;
     const Handle<Image> grid = stores.images.add(grid_texture(), temporary);
     std::map<MapBoxKind, Handle<StandardMaterial>> kind_materials;
 

@@ -129,9 +129,9 @@ void setup_playground(engine::app::SystemContext& ctx) {
     map_render::spawn_map_layout(
         ctx.commands,
         map_render::AssetStores{
-            *w.resource_mut<engine::render::Assets<engine::render::Mesh>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::Image>>()},
+            *w.resource_mut<engine::draw::Assets<engine::render::Mesh>>(),
+            *w.resource_mut<engine::draw::Assets<engine::render::StandardMaterial>>(),
+            *w.resource_mut<engine::draw::Assets<engine::draw::Image>>()},
         layout, scoped);
     fog->falloff.density = offline_fog_density;
 

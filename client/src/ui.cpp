@@ -8,7 +8,7 @@
 namespace harrowfen_client::ui {
 
 using engine::app::SystemContext;
-using engine::render::Color;
+using engine::draw::Color;
 using namespace engine::ui;
 
 namespace {

@@ -21,8 +21,8 @@
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using harrowfen_shared::ClientMessage;
 using harrowfen_shared::InventoryGrid;
 using harrowfen_shared::InventoryLocation;

@@ -18,8 +18,8 @@
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using engine::window::Key;
 using engine::window::KeyEvent;
 using harrowfen_shared::RaidOutcome;

@@ -149,6 +149,7 @@ TEST(Startup, PlaygroundOptionLeavesLoginInTheFirstFrame) {
 TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
     HeadlessClient client({});
     auto& w = client.app.world();
+    using namespace engine::draw;
     using namespace engine::render;
     using namespace engine::scene;
     const auto main = w.single<cameras::MainCamera>();

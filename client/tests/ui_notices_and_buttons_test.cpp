@@ -14,8 +14,8 @@
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using namespace engine::ui;
 
 namespace {

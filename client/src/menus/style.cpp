@@ -4,7 +4,7 @@
 
 namespace harrowfen_client::menus {
 
-using engine::render::Color;
+using engine::draw::Color;
 using namespace engine::ui;
 
 Text menu_text(std::string value, float size, Color color) {

@@ -20,6 +20,7 @@
 
 namespace harrowfen_client::movement {
 
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::Transform;
 
@@ -78,7 +79,7 @@ void spawn_hands_rig(engine::app::SystemContext& ctx) {
     auto& meshes = *w.resource_mut<Assets<Mesh>>();
     auto& materials = *w.resource_mut<Assets<StandardMaterial>>();
     // The rig's assets go with the rig.
-    constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
+    constexpr auto temporary = engine::draw::AssetLifetime::WhileReferenced;
     auto material = [&materials](float r, float g, float b) {
         return materials.add(
             StandardMaterial{.base_color = Color::srgb(r, g, b), .perceptual_roughness = 0.8f},

@@ -6,9 +6,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/draw/assets.hpp"
+#include "engine/draw/color.hpp"
 #include "engine/log/log.hpp"
-#include "engine/render/assets.hpp"
-#include "engine/render/color.hpp"
 #include "engine/scene/finite.hpp"
 #include "engine/scene/transform.hpp"
 #include "harrowfen/protocol.hpp"
@@ -18,8 +18,8 @@
 
 namespace harrowfen_client::raid::others {
 
+using engine::draw::Handle;
 using engine::ecs::Entity;
-using engine::render::Handle;
 using engine::render::StandardMaterial;
 using engine::scene::Transform;
 
@@ -37,7 +37,7 @@ glm::quat yaw_rotation(float yaw) {
 }
 
 StandardMaterial matte(float r, float g, float b) {
-    return StandardMaterial{.base_color = engine::render::Color::srgb(r, g, b),
+    return StandardMaterial{.base_color = engine::draw::Color::srgb(r, g, b),
                             .perceptual_roughness = 0.9f};
 }
 
@@ -123,8 +123,8 @@ std::size_t sync_pass(engine::app::SystemContext& ctx, const std::vector<Record>
 }  // namespace
 
 void setup_other_visuals(engine::app::SystemContext& ctx) {
-    auto& meshes = *ctx.resource_mut<engine::render::Assets<engine::render::Mesh>>();
-    auto& materials = *ctx.resource_mut<engine::render::Assets<StandardMaterial>>();
+    auto& meshes = *ctx.resource_mut<engine::draw::Assets<engine::render::Mesh>>();
+    auto& materials = *ctx.resource_mut<engine::draw::Assets<StandardMaterial>>();
     ctx.commands.insert_resource(VisualAssets{
         .body_mesh = meshes.add(engine::render::Mesh::capsule(capsule_radius, capsule_half_length)),
         .visor_mesh = meshes.add(engine::render::Mesh::cuboid(visor_half_extents)),

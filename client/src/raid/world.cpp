@@ -21,9 +21,9 @@ void spawn_raid_world(engine::app::SystemContext& ctx) {
     if (raid == nullptr) {
         return;
     }
-    auto* meshes = w.resource_mut<engine::render::Assets<engine::render::Mesh>>();
-    auto* materials = w.resource_mut<engine::render::Assets<engine::render::StandardMaterial>>();
-    auto* images = w.resource_mut<engine::render::Assets<engine::render::Image>>();
+    auto* meshes = w.resource_mut<engine::draw::Assets<engine::render::Mesh>>();
+    auto* materials = w.resource_mut<engine::draw::Assets<engine::render::StandardMaterial>>();
+    auto* images = w.resource_mut<engine::draw::Assets<engine::draw::Image>>();
     if (meshes != nullptr && materials != nullptr && images != nullptr) {
         map_render::spawn_map_layout(ctx.commands,
                                      map_render::AssetStores{*meshes, *materials, *images},

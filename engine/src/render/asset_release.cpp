@@ -15,12 +15,13 @@ void ReleaseUnreferencedAssets::operator()(app::SystemContext& ctx) {
         }
     });
     images_.run(w, [&w](auto&& refer) {
-        if (const auto* materials = w.resource<Assets<StandardMaterial>>()) {
-            materials->for_each([&refer](Handle<StandardMaterial>, const StandardMaterial& m) {
-                if (m.base_color_texture) {
-                    refer(*m.base_color_texture);
-                }
-            });
+        if (const auto* materials = w.resource<draw::Assets<StandardMaterial>>()) {
+            materials->for_each(
+                [&refer](draw::Handle<StandardMaterial>, const StandardMaterial& m) {
+                    if (m.base_color_texture) {
+                        refer(*m.base_color_texture);
+                    }
+                });
         }
     });
 }

@@ -332,9 +332,9 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
     keys.clear();
     batch_keys.clear();
     shadow_keys.clear();
-    const auto* mesh_store = world.resource<Assets<Mesh>>();
-    const auto* materials = world.resource<Assets<StandardMaterial>>();
-    const auto* images = world.resource<Assets<Image>>();
+    const auto* mesh_store = world.resource<draw::Assets<Mesh>>();
+    const auto* materials = world.resource<draw::Assets<StandardMaterial>>();
+    const auto* images = world.resource<draw::Assets<draw::Image>>();
     if (mesh_store == nullptr || materials == nullptr) {
         return;
     }

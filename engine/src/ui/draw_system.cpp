@@ -3,8 +3,8 @@
 
 #include <glm/common.hpp>
 
+#include "engine/draw/overlay.hpp"
 #include "engine/log/log.hpp"
-#include "engine/render/overlay.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -19,7 +19,7 @@ namespace engine::ui {
 
 namespace {
 
-using render::OverlayQuad;
+using draw::OverlayQuad;
 
 using detail::intersect;
 using detail::overlaps;
@@ -27,7 +27,7 @@ using detail::overlaps;
 // One frame's drawing. Glyph quads carry atlas pixel coordinates as uv until `finish`.
 struct Painter {
     ecs::World& w;
-    render::Assets<render::Image>& images;
+    draw::Assets<draw::Image>& images;
     detail::GlyphAtlas& atlas;
     Font& font;
     std::vector<OverlayQuad>& quads;
@@ -154,8 +154,8 @@ void build_draw_list(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto window_entity = w.single<window::Window, window::PrimaryWindow>();
     const auto* stack = w.resource<UiStack>();
-    auto* list = w.resource_mut<render::OverlayDrawList>();
-    auto* images = w.resource_mut<render::Assets<render::Image>>();
+    auto* list = w.resource_mut<draw::OverlayDrawList>();
+    auto* images = w.resource_mut<draw::Assets<draw::Image>>();
     auto* atlas = w.resource_mut<detail::GlyphAtlas>();
     auto* font = w.resource_mut<Font>();
     if (!window_entity || stack == nullptr || list == nullptr || images == nullptr ||
