@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/ui/text.hpp"
-#include "session_events.hpp"
 
 namespace harrowfen_client::session {
 
@@ -56,8 +55,6 @@ void SessionPlugin::build(engine::app::App& app) const {
     app.insert_resource(TeammateStatuses{});
     app.insert_resource(Notices{});
     app.add_systems(engine::app::Stage::Update, engine::app::system(tick_notices, "tick_notices"));
-    app.add_systems(engine::app::Stage::Update,
-                    engine::app::system(handle_network_events, "handle_network_events"));
 }
 
 }  // namespace harrowfen_client::session

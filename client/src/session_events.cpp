@@ -147,6 +147,11 @@ void handle_network_events(engine::app::SystemContext& ctx) {
     }
 }
 
+void SessionEventsPlugin::build(engine::app::App& app) const {
+    app.add_systems(engine::app::Stage::Update,
+                    engine::app::system(handle_network_events, "handle_network_events"));
+}
+
 }  // namespace harrowfen_client::session
 
 namespace harrowfen_client {

@@ -14,10 +14,10 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
+#include "headless_client.hpp"
 #include "menus/menus.hpp"
 #include "net/bridge.hpp"
 #include "session.hpp"
-#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
+#include "headless_client.hpp"
 #include "net/bridge.hpp"
 #include "session.hpp"
 #include "session_events.hpp"
-#include "support.hpp"
 
 namespace hs = harrowfen_shared;
 namespace net = harrowfen_client::net;
@@ -395,6 +395,7 @@ TEST(NetworkEventHandler, RaidJoinedKeepsTheFirstFourFieldsAsTheyCame) {
 TEST(NetworkEventHandler, WithoutABridgeEverythingButTheSendsIsApplied) {
     engine::app::App app;
     app.add_plugin(SessionPlugin{});
+    app.add_plugin(SessionEventsPlugin{});
     app.add_message<NetworkEvent>();
     app.insert_resource(QuickRaid{MapKind::Raid});
     app.add_systems(engine::app::Stage::Startup,

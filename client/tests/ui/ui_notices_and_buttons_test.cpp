@@ -9,8 +9,8 @@
 #include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
+#include "headless_client.hpp"
 #include "session.hpp"
-#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;

@@ -14,10 +14,10 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
+#include "headless_client.hpp"
 #include "movement/character.hpp"
 #include "playground.hpp"
 #include "session.hpp"
-#include "support.hpp"
 
 using namespace harrowfen_client;
 using namespace harrowfen_client::playground;
