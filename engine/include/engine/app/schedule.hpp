@@ -94,7 +94,16 @@ public:
     [[nodiscard]] T* resource_mut() const {
         return world.resource_mut<T>();
     }
-    [[nodiscard]] const Time& time() const { return *world.resource<Time>(); }
+    // Stop the program, naming the type, when the resource is missing (see World).
+    template <class T>
+    [[nodiscard]] const T& required_resource() const {
+        return world.required_resource<T>();
+    }
+    template <class T>
+    [[nodiscard]] T& required_resource_mut() const {
+        return world.required_resource_mut<T>();
+    }
+    [[nodiscard]] const Time& time() const { return world.required_resource<Time>(); }
 
     // The messages of type M this system has not seen yet; reading moves its cursor.
     template <class M>
@@ -139,10 +148,6 @@ struct Condition {
 template <class F>
 requires std::is_invocable_r_v<bool, F, const World&> Condition condition(F f) {
     return Condition{[f = std::move(f)](const World& w, Tick) { return f(w); }};
-}
-template <class T>
-Condition resource_exists() {
-    return Condition{[](const World& w, Tick) { return w.has_resource<T>(); }};
 }
 // The resource exists and was written since this condition was last evaluated.
 template <class T>
