@@ -40,9 +40,10 @@ namespace {
 
 constexpr float spawn_centre_height = 0.85f;  // the server's spawn point is the body centre
 
-engine::render::DistanceFog* single_fog(engine::ecs::World& world) {
-    const auto e = world.single<engine::render::DistanceFog>();
-    return e ? world.get<engine::render::DistanceFog>(*e) : nullptr;
+// The world camera's fog, which the client spawns at start-up.
+engine::render::DistanceFog& world_fog(engine::ecs::World& world) {
+    return *world.get<engine::render::DistanceFog>(
+        world.required_single<engine::render::DistanceFog>());
 }
 
 const char* state_word(const Character& body, float speed) {
@@ -119,21 +120,18 @@ std::string details_text(const DetailsInput& in) {
 
 void setup_playground(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
-    engine::render::DistanceFog* fog = single_fog(w);
-    const auto* tuning = ctx.resource<movement::MovementTuning>();
-    if (fog == nullptr || tuning == nullptr) {
-        return;
-    }
+    engine::render::DistanceFog& fog = world_fog(w);
+    const auto& tuning = ctx.required_resource<movement::MovementTuning>();
     const harrowfen_shared::MapLayout layout = harrowfen_shared::MapLayout::playground();
     const StateScoped<Screen> scoped{Screen::Playground};
     map_render::spawn_map_layout(
         ctx.commands,
         map_render::AssetStores{
-            *w.resource_mut<engine::render::Assets<engine::render::Mesh>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::Image>>()},
+            w.required_resource_mut<engine::render::Assets<engine::render::Mesh>>(),
+            w.required_resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
+            w.required_resource_mut<engine::render::Assets<engine::render::Image>>()},
         layout, scoped);
-    fog->falloff.density = offline_fog_density;
+    fog.falloff.density = offline_fog_density;
 
     glm::vec3 spawn{0.0f};
     for (const auto& p : layout.spawn_points) {
@@ -144,7 +142,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
     spawn.x /= count;
     spawn.z /= count;
     ctx.commands.insert_resource(PlaygroundSpawn{spawn});
-    ctx.commands.spawn(Character::spawned(spawn, 0.0f, *tuning),
+    ctx.commands.spawn(Character::spawned(spawn, 0.0f, tuning),
                        engine::scene::Transform::from_translation(spawn), scoped);
     spawn_playground_texts(
         ctx.commands, [&scoped](engine::ecs::EntityCommands& e) { e.insert(scoped); },
@@ -161,25 +159,24 @@ void update_playground_text(engine::app::SystemContext& ctx) {
     const float speed =
         std::sqrt(body.velocity.x * body.velocity.x + body.velocity.z * body.velocity.z);
     const float now = static_cast<float>(ctx.time().elapsed_secs());
-    auto& history = ctx.resource_mut<SpeedHistory>()->samples;
+    auto& history = ctx.required_resource_mut<SpeedHistory>().samples;
     history.emplace_back(now, speed);
     std::erase_if(history, [now](const auto& sample) { return now - sample.first > SPEED_WINDOW; });
     float top = 0.0f;
     for (const auto& sample : history) {
         top = std::max(top, sample.second);
     }
-    const auto* source = ctx.resource<movement::TuningSource>();
     const std::string speed_line = speed_text(speed);
-    const std::string details =
-        details_text(DetailsInput{.state_word = state_word(body, speed),
-                                  .crouched = body.crouched,
-                                  .sprinting = body.sprinting,
-                                  .top_speed = top,
-                                  .height = body.position.y,
-                                  // A resting body reads +0.0, not -0.0.
-                                  .vertical_speed = body.velocity.y + 0.0f,
-                                  .tuning_status = source != nullptr ? source->status : "",
-                                  .cursor_free = !movement::cursor_captured(w)});
+    const std::string details = details_text(
+        DetailsInput{.state_word = state_word(body, speed),
+                     .crouched = body.crouched,
+                     .sprinting = body.sprinting,
+                     .top_speed = top,
+                     .height = body.position.y,
+                     // A resting body reads +0.0, not -0.0.
+                     .vertical_speed = body.velocity.y + 0.0f,
+                     .tuning_status = ctx.required_resource<movement::TuningSource>().status,
+                     .cursor_free = !movement::cursor_captured(w)});
     for (auto [e, kind, text] : w.view<PlaygroundText, engine::ui::Text>()) {
         text.value = kind == PlaygroundText::Speed ? speed_line : details;
     }
@@ -192,8 +189,9 @@ void reset_player_position(engine::app::SystemContext& ctx) {
         return;
     }
     Character& body = *w.get<Character>(*body_entity);
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    const bool pressed = keys != nullptr && keys->just_pressed(engine::window::Key::KeyR);
+    const bool pressed =
+        ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>().just_pressed(
+            engine::window::Key::KeyR);
     if (!pressed && !(body.position.y < FALL_RESET_HEIGHT)) {
         return;
     }
@@ -224,9 +222,7 @@ void reset_player_position(engine::app::SystemContext& ctx) {
 }
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {
-    if (engine::render::DistanceFog* fog = single_fog(ctx.world)) {
-        fog->falloff.density = cameras::start_fog_density;
-    }
+    world_fog(ctx.world).falloff.density = cameras::start_fog_density;
 }
 
 void spawn_hosted_playground_ui(engine::app::SystemContext& ctx) {

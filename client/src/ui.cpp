@@ -70,17 +70,13 @@ void spawn_notice_list(SystemContext& ctx) {
 }
 
 void rebuild_notice_list(SystemContext& ctx) {
-    const auto* notices = ctx.resource<session::Notices>();
-    if (notices == nullptr || !ctx.changed<session::Notices>()) {
+    if (!ctx.changed<session::Notices>()) {
         return;
     }
-    const auto list = ctx.world.single<NoticeList>();
-    if (!list) {
-        return;
-    }
-    auto container = ctx.commands.entity(*list);
+    const auto& notices = ctx.required_resource<session::Notices>();
+    auto container = ctx.commands.entity(ctx.world.required_single<NoticeList>());
     container.despawn_children();
-    for (const session::Notice& notice : notices->entries) {
+    for (const session::Notice& notice : notices.entries) {
         // A long notice wraps in a box of bounded width and stays in its corner.
         container
             .spawn_child(Node{.max_width = px(420),

@@ -110,13 +110,12 @@ void animate_hands(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto body_entity = w.single<Character>();
     const auto rig_entity = w.single<HandsRig>();
-    const auto* tuning = ctx.resource<MovementTuning>();
-    if (!body_entity || !rig_entity || tuning == nullptr) {
+    const auto& t = ctx.required_resource<MovementTuning>();
+    if (!body_entity || !rig_entity) {
         return;
     }
     const Character& body = *w.get<Character>(*body_entity);
     HandsRig& rig = *w.get<HandsRig>(*rig_entity);
-    const auto& t = *tuning;
     const float dt = ctx.time().delta_secs();
     const glm::vec3 v = body.velocity;
     const float h = std::sqrt(v.x * v.x + v.z * v.z);
@@ -143,7 +142,7 @@ void animate_hands(engine::app::SystemContext& ctx) {
 
     glm::vec2 sway_target{0.0f};
     if (cursor_captured(w)) {
-        const glm::vec2 motion = ctx.resource<engine::window::MouseMotion>()->delta;
+        const glm::vec2 motion = ctx.required_resource<engine::window::MouseMotion>().delta;
         // In double, so that a huge sensitivity times a wide motion is clamped instead of
         // overflowing to a NaN sway that would stick.
         glm::dvec2 target = glm::dvec2(-motion.x, motion.y) * double{t.hands.mouse_sway_per_pixel};

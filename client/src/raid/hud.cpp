@@ -123,12 +123,11 @@ void spawn_hud(engine::app::SystemContext& ctx) {
 void update_hud_text(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto* raid = ctx.resource<session::ActiveRaid>();
-    const auto* latest = ctx.resource<session::LatestSnapshot>();
-    if (raid == nullptr || latest == nullptr || !latest->snapshot ||
-        engine::window::primary_window(w) == nullptr) {
+    const auto& latest = ctx.required_resource<session::LatestSnapshot>();
+    if (raid == nullptr || !latest.snapshot || engine::window::primary_window(w) == nullptr) {
         return;
     }
-    const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
+    const harrowfen_shared::RaidSnapshot& snapshot = *latest.snapshot;
 
     const std::string raid_id = engine::ui::cut_text(raid->raid_id, ui::shown_name_max_code_points);
     const std::string status =
@@ -138,18 +137,16 @@ void update_hud_text(engine::app::SystemContext& ctx) {
                           format_minutes_seconds(snapshot.time_remaining), raid_id);
     const Shown prompt = prompt_of(snapshot, movement::cursor_captured(w));
     std::string squad;
-    if (const auto* statuses = ctx.resource<session::TeammateStatuses>()) {
-        const auto& teammates = statuses->teammates;
-        for (std::size_t i = 0; i < teammates.size(); ++i) {
-            if (i > 0) {
-                squad += '\n';
-            }
-            if (i + 1 == squad_max_rows && teammates.size() > squad_max_rows) {
-                squad += "…";
-                break;
-            }
-            squad += format_other_player_row(teammates[i]);
+    const auto& teammates = ctx.required_resource<session::TeammateStatuses>().teammates;
+    for (std::size_t i = 0; i < teammates.size(); ++i) {
+        if (i > 0) {
+            squad += '\n';
         }
+        if (i + 1 == squad_max_rows && teammates.size() > squad_max_rows) {
+            squad += "…";
+            break;
+        }
+        squad += format_other_player_row(teammates[i]);
     }
 
     for (auto [e, which, text] : w.view<HudText, engine::ui::Text>()) {

@@ -156,13 +156,13 @@ Entity spawn_other(engine::ecs::Commands& commands, const VisualAssets& assets,
 void SyncOthers::operator()(engine::app::SystemContext& ctx) {
     static const auto log = engine::log::logger("harrowfen_client::raid::others");
     engine::ecs::World& w = ctx.world;
-    const auto* latest = ctx.resource<session::LatestSnapshot>();
-    const auto* assets = ctx.resource<VisualAssets>();
-    if (latest == nullptr || !latest->snapshot || assets == nullptr || !w.has_resource<Visuals>()) {
+    const auto& latest = ctx.required_resource<session::LatestSnapshot>();
+    if (!latest.snapshot) {
         return;
     }
-    const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
-    Visuals& visuals = *ctx.resource_mut<Visuals>();
+    const auto& assets = ctx.required_resource<VisualAssets>();
+    const harrowfen_shared::RaidSnapshot& snapshot = *latest.snapshot;
+    Visuals& visuals = ctx.required_resource_mut<Visuals>();
 
     const std::size_t bad_zombies = sync_pass(
         ctx, snapshot.zombies, visuals.zombies, [](const auto& z) { return z.zombie_id; },
@@ -172,10 +172,10 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
                 return Handled{.refused = true};
             }
             const auto material =
-                z.state_flag ? assets->flagged_zombie_material : assets->zombie_material;
+                z.state_flag ? assets.flagged_zombie_material : assets.zombie_material;
             if (!body) {
                 const Entity e =
-                    spawn_other(ctx.commands, *assets, material, place->position, place->yaw);
+                    spawn_other(ctx.commands, assets, material, place->position, place->yaw);
                 ctx.commands.entity(e).insert(ZombieVisual{z.state_flag});
                 return Handled{.spawned = e};
             }
@@ -203,7 +203,7 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
             }
             if (!body) {
                 return Handled{.spawned =
-                                   spawn_other(ctx.commands, *assets, assets->teammate_material,
+                                   spawn_other(ctx.commands, assets, assets.teammate_material,
                                                place->position, place->yaw)};
             }
             Smoothed& smoothed = *w.get<Smoothed>(*body);

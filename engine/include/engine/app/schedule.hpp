@@ -105,23 +105,19 @@ public:
     }
     [[nodiscard]] const Time& time() const { return world.required_resource<Time>(); }
 
-    // The messages of type M this system has not seen yet; reading moves its cursor.
+    // The messages of type M this system has not seen yet; reading moves its cursor. A message
+    // type never added with App::add_message stops the program, for reading and writing.
     template <class M>
     MessageRange<M> read() {
-        const auto* messages = world.resource<Messages<M>>();
-        if (messages == nullptr) {
-            return {};
-        }
+        const auto& messages = world.required_resource<Messages<M>>();
         auto& cursor = (*cursors_)[ecs::type_id<M>()];
-        const std::uint64_t from = std::max(cursor, messages->start_sequence());
-        cursor = messages->end_sequence();
-        return MessageRange<M>(messages, from, cursor);
+        const std::uint64_t from = std::max(cursor, messages.start_sequence());
+        cursor = messages.end_sequence();
+        return MessageRange<M>(&messages, from, cursor);
     }
     template <class M>
     void write(M message) {
-        if (auto* messages = world.resource_mut<Messages<M>>()) {
-            messages->write(std::move(message));
-        }
+        world.required_resource_mut<Messages<M>>().write(std::move(message));
     }
 
 private:
