@@ -17,6 +17,7 @@
 #include "movement/cursor.hpp"
 #include "movement/tuning.hpp"
 #include "movement/tuning_plugin.hpp"
+#include "palette.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
 
@@ -87,20 +88,20 @@ void spawn_playground_texts(engine::ecs::Commands& commands,
     auto root = commands.spawn(Node{
         .position_type = PositionType::Absolute, .width = percent(100), .height = percent(100)});
     mark(root);
-    auto text = [](float size, float r, float g, float b, std::string value) {
-        return Text{.value = std::move(value), .font_size = size, .color = Color::srgb(r, g, b)};
+    auto text = [](float size, Color color, std::string value) {
+        return Text{.value = std::move(value), .font_size = size, .color = color};
     };
     root.spawn_child(Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top)},
-                     text(34, 0.85f, 0.50f, 0.17f, ""), PlaygroundText::Speed);
+                     text(34, palette::title(), ""), PlaygroundText::Speed);
     root.spawn_child(
         // Narrower than the window, so a long tuning status wraps before the help column.
         Node{.position_type = PositionType::Absolute,
              .width = percent(60),
              .left = px(16),
              .top = px(top + 44)},
-        text(16, 0.88f, 0.90f, 0.86f, ""), PlaygroundText::Details);
+        text(16, palette::primary_text(), ""), PlaygroundText::Details);
     root.spawn_child(Node{.position_type = PositionType::Absolute, .right = px(16), .top = px(top)},
-                     text(14, 0.60f, 0.64f, 0.60f, std::string(PLAYGROUND_HELP)));
+                     text(14, palette::secondary(), std::string(PLAYGROUND_HELP)));
 }
 
 std::string speed_text(float speed) {

@@ -9,6 +9,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/window/window.hpp"
 #include "movement/cursor.hpp"
+#include "palette.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
 #include "ui.hpp"
@@ -21,10 +22,10 @@ using engine::ui::px;
 
 namespace {
 
-const Color text_colour = Color::srgb(0.88f, 0.90f, 0.86f);
-const Color wait_colour = Color::srgb(0.85f, 0.50f, 0.17f);
-const Color extracting_colour = Color::srgb(0.50f, 0.84f, 0.50f);
-const Color hint_colour = Color::srgb(0.60f, 0.64f, 0.60f);
+const Color text_colour = palette::primary_text();
+const Color wait_colour = palette::title();
+const Color extracting_colour = palette::success();
+const Color hint_colour = palette::secondary();
 
 // A party holds a handful of players; a longer list from the server would climb over the whole
 // view, so the rows past this are shown as one "…".
