@@ -119,6 +119,13 @@ MapPlan plan_map(const harrowfen_shared::MapLayout& layout) {
     return plan;
 }
 
+AssetStores asset_stores_of(engine::ecs::World& world) {
+    return AssetStores{
+        world.required_resource_mut<engine::render::Assets<engine::render::Mesh>>(),
+        world.required_resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
+        world.required_resource_mut<engine::render::Assets<engine::render::Image>>()};
+}
+
 engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout) {
     engine::collision::CollisionWorld world;
     for (const MapPiece& piece : plan_map(layout).pieces) {

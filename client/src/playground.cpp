@@ -125,13 +125,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
     const auto& tuning = ctx.required_resource<movement::MovementTuning>();
     const harrowfen_shared::MapLayout layout = harrowfen_shared::MapLayout::playground();
     const StateScoped<Screen> scoped{Screen::Playground};
-    map_render::spawn_map_layout(
-        ctx.commands,
-        map_render::AssetStores{
-            w.required_resource_mut<engine::render::Assets<engine::render::Mesh>>(),
-            w.required_resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
-            w.required_resource_mut<engine::render::Assets<engine::render::Image>>()},
-        layout, scoped);
+    map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), layout, scoped);
     fog.falloff.density = offline_fog_density;
 
     glm::vec3 spawn{0.0f};

@@ -21,13 +21,8 @@ void spawn_raid_world(engine::app::SystemContext& ctx) {
     if (raid == nullptr) {
         return;
     }
-    map_render::spawn_map_layout(
-        ctx.commands,
-        map_render::AssetStores{
-            w.required_resource_mut<engine::render::Assets<engine::render::Mesh>>(),
-            w.required_resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
-            w.required_resource_mut<engine::render::Assets<engine::render::Image>>()},
-        raid->layout, RaidEntity{});
+    map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), raid->layout,
+                                 RaidEntity{});
     if (const auto fog = w.single<engine::render::DistanceFog>()) {
         w.get<engine::render::DistanceFog>(*fog)->falloff =
             engine::render::FogExponentialSquared{fog_density_for(raid->layout.kind)};
