@@ -27,6 +27,8 @@ struct AssetStores {
     engine::draw::Assets<engine::render::StandardMaterial>& materials;
     engine::draw::Assets<engine::draw::Image>& images;
 };
+// The world's stores, which RenderPlugin installs; without them the program stops.
+AssetStores asset_stores_of(engine::ecs::World& world);
 
 // Where a map box stands: centred at (x, base_y + height / 2, z), turned about the world x axis
 // by its angle (a positive angle raises its -z end).

@@ -37,15 +37,12 @@ void Notices::push(std::string text) {
 }
 
 void tick_notices(engine::app::SystemContext& ctx) {
-    auto* notices = ctx.resource_mut<Notices>();
-    if (notices == nullptr) {
-        return;
-    }
+    auto& notices = ctx.required_resource_mut<Notices>();
     const engine::app::Nanos dt = ctx.time().delta;
-    for (Notice& n : notices->entries) {
+    for (Notice& n : notices.entries) {
         n.timer.tick(dt);
     }
-    std::erase_if(notices->entries, [](const Notice& n) { return n.timer.finished(); });
+    std::erase_if(notices.entries, [](const Notice& n) { return n.timer.finished(); });
 }
 
 void SessionPlugin::build(engine::app::App& app) const {

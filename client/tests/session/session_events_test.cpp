@@ -392,7 +392,9 @@ TEST(NetworkEventHandler, RaidJoinedKeepsTheFirstFourFieldsAsTheyCame) {
     EXPECT_EQ(rig.notices(), std::vector<std::string>{"a"});
 }
 
-TEST(NetworkEventHandler, WithoutABridgeEverythingButTheSendsIsApplied) {
+// The bridge comes with NetworkPlugin: a session without it is a programming error, not a
+// session whose sends go nowhere.
+TEST(NetworkEventHandler, ABridgeIsRequiredAndWithOneTheQuickStartIsApplied) {
     engine::app::App app;
     app.add_plugin(SessionPlugin{});
     app.add_plugin(SessionEventsPlugin{});
@@ -400,6 +402,10 @@ TEST(NetworkEventHandler, WithoutABridgeEverythingButTheSendsIsApplied) {
     app.insert_resource(QuickRaid{MapKind::Raid});
     app.add_systems(engine::app::Stage::Startup,
                     engine::app::system(harrowfen_client::quick_start_login, "quick_start_login"));
+    EXPECT_DEATH(app.update(0), "fatal: no resource harrowfen_client::net::NetworkBridge");
+
+    auto [bridge, link] = net::make_bridge();
+    app.insert_resource(std::move(bridge));
     app.update(0);
     EXPECT_EQ(engine::app::current_state<Screen>(app.world()), Screen::Connecting);
 

@@ -22,13 +22,10 @@ public:
     // `mark(refer)` calls refer(handle) for every handle in use.
     template <class Mark>
     void run(ecs::World& world, Mark&& mark) {
-        const auto* store = world.resource<draw::Assets<T>>();
-        if (store == nullptr) {
-            return;
-        }
+        const auto& store = world.required_resource<draw::Assets<T>>();
         marked_.assign(marked_.size(), false);
         mark([&](draw::Handle<T> h) {
-            if (store->get(h) != nullptr) {
+            if (store.get(h) != nullptr) {
                 if (h.index >= marked_.size()) {
                     marked_.resize(h.index + 1, false);
                 }
@@ -36,15 +33,15 @@ public:
             }
         });
         doomed_.clear();
-        store->collect_unreferenced(
+        store.collect_unreferenced(
             added_before_,
             [this](draw::Handle<T> h) { return h.index < marked_.size() && marked_[h.index]; },
             doomed_);
-        added_before_ = store->adds();
+        added_before_ = store.adds();
         if (!doomed_.empty()) {
-            auto* writable = world.resource_mut<draw::Assets<T>>();
+            auto& writable = world.required_resource_mut<draw::Assets<T>>();
             for (draw::Handle<T> h : doomed_) {
-                writable->remove(h);
+                writable.remove(h);
             }
         }
     }

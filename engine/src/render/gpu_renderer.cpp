@@ -238,9 +238,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         cameras.begin(), cameras.end(), [&world](const CameraView& a, const CameraView& b) {
             return world.get<Camera>(a.entity)->order < world.get<Camera>(b.entity)->order;
         });
-    if (const auto* images = world.resource<draw::Assets<draw::Image>>()) {
-        textures_.sweep(*images);
-    }
+    textures_.sweep(world.required_resource<draw::Assets<draw::Image>>());
     scene_->begin_frame(world, cameras, textures_);
 
     const bool capturing = !world.view<ScreenshotRequest>().empty();
@@ -249,9 +247,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         ensure_display_frame();
         display = display_fbo_.id();
     }
-    const auto* clear = world.resource<ClearColor>();
-    const glm::vec3 background =
-        clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f);
+    const glm::vec3 background = glm::vec3(world.required_resource<ClearColor>().color.linear);
     if (scene_->needs_hdr()) {
         ensure_hdr_frame();
         // The tone map turns this back into the clear colour, so the background shows it

@@ -117,24 +117,23 @@ OverlayPass::~OverlayPass() = default;
 
 void OverlayPass::draw(ecs::World& world, glm::ivec2 physical_size, glm::vec2 logical_size,
                        TextureCache& textures) {
-    const auto* list = world.resource<draw::OverlayDrawList>();
-    if (list == nullptr || list->quads.empty() || logical_size.x <= 0.0f ||
-        logical_size.y <= 0.0f) {
+    const auto& list = world.required_resource<draw::OverlayDrawList>();
+    if (list.quads.empty() || logical_size.x <= 0.0f || logical_size.y <= 0.0f) {
         return;
     }
-    const auto* images = world.resource<draw::Assets<draw::Image>>();
+    const auto& images = world.required_resource<draw::Assets<draw::Image>>();
     State& s = *state_;
     s.vertices.clear();
     s.batches.clear();
-    for (const draw::OverlayQuad& quad : list->quads) {
+    for (const draw::OverlayQuad& quad : list.quads) {
         GLuint texture = 0;
         int mode = 0;
-        if (quad.texture && images != nullptr) {
-            texture = textures.get(*images, *quad.texture);
+        if (quad.texture) {
+            texture = textures.get(images, *quad.texture);
             if (texture == 0) {
                 continue;
             }
-            const draw::Image* image = images->get(*quad.texture);
+            const draw::Image* image = images.get(*quad.texture);
             mode = image->format == draw::ImageFormat::R8 ? 1 : 2;
         }
         if (s.batches.empty() || s.batches.back().texture != texture ||
