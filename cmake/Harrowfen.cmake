@@ -92,3 +92,35 @@ function(harrowfen_check_no_display_libs target)
       -P ${PROJECT_SOURCE_DIR}/cmake/check_no_display_libs.cmake)
   set_tests_properties(${target}_links_no_display_libs PROPERTIES LABELS unit)
 endfunction()
+
+# harrowfen_check_include_cycles(name ROOT dir TARGETS ...): a unit test that fails when the
+# quoted includes among the sources under `dir` form a cycle between the libraries `TARGETS`.
+# A header belongs to the library of the source file of the same name; a header without one
+# counts as a module of its own. Static libraries may name each other in a cycle without a
+# complaint from the linker, so this is what keeps the layers in one direction.
+function(harrowfen_check_include_cycles name)
+  cmake_parse_arguments(C "" "ROOT" "TARGETS" ${ARGN})
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  set(modules_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_modules.cmake)
+  set(text "set(module_names ${C_TARGETS})\n")
+  foreach(target IN LISTS C_TARGETS)
+    get_target_property(sources ${target} SOURCES)
+    set(relative "")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+      cmake_path(IS_PREFIX C_ROOT ${source} NORMALIZE under_root)
+      if(under_root)
+        file(RELATIVE_PATH r ${C_ROOT} ${source})
+        list(APPEND relative ${r})
+      endif()
+    endforeach()
+    string(APPEND text "set(module_${target} ${relative})\n")
+  endforeach()
+  file(GENERATE OUTPUT ${modules_file} CONTENT "${text}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DMODULES=${modules_file}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_include_cycles.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS unit)
+endfunction()

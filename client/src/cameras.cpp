@@ -6,6 +6,7 @@
 
 namespace harrowfen_client::cameras {
 
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::Transform;
 

@@ -83,6 +83,7 @@ void build_client(App& app, const StartupPlan& plan, Display display) {
 
     app.add_plugin(net::NetworkPlugin{o.server.value_or(default_server_url)});
     app.add_plugin(session::SessionPlugin{});
+    app.add_plugin(session::SessionEventsPlugin{});
     app.add_plugin(ui::UiPlugin{});
     app.add_plugin(menus::MenusPlugin{});
     app.add_plugin(raid::RaidPlugin{});

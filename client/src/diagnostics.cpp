@@ -36,19 +36,19 @@ std::string FrameTimeDiagnostics::log_line() const {
 void FrameTimeDiagnosticsPlugin::build(engine::app::App& app) const {
     app.insert_resource(FrameTimeDiagnostics{});
     app.add_systems(engine::app::Stage::PostUpdate, [](engine::app::SystemContext& ctx) {
-        auto* d = ctx.resource_mut<FrameTimeDiagnostics>();
+        auto& d = ctx.required_resource_mut<FrameTimeDiagnostics>();
         const engine::app::Time& time = ctx.time();
         if (time.delta <= 0) {
             return;  // the first frame has no duration
         }
-        d->record(static_cast<double>(time.delta) / 1e6);
-        d->since_log += time.delta;
-        if (d->since_log < engine::app::nanos_per_second) {
+        d.record(static_cast<double>(time.delta) / 1e6);
+        d.since_log += time.delta;
+        if (d.since_log < engine::app::nanos_per_second) {
             return;
         }
-        d->since_log = 0;
+        d.since_log = 0;
         static const auto log = engine::log::logger("harrowfen_client::diagnostics");
-        log->info("{}", d->log_line());
+        log->info("{}", d.log_line());
     });
 }
 

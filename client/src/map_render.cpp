@@ -13,9 +13,11 @@
 #include "engine/render/camera.hpp"
 #include "engine/scene/finite.hpp"
 #include "engine/scene/transform.hpp"
+#include "palette.hpp"
 
 namespace harrowfen_client::map_render {
 
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::finite;
 using engine::scene::Transform;
@@ -25,17 +27,6 @@ using harrowfen_shared::MapKind;
 namespace {
 
 constexpr std::uint32_t grid_size = 128;
-
-struct KindLook {
-    float r, g, b;
-};
-constexpr KindLook kind_colours[18] = {
-    {0.20f, 0.22f, 0.23f}, {0.72f, 0.65f, 0.54f}, {0.48f, 0.25f, 0.20f}, {0.42f, 0.38f, 0.34f},
-    {0.37f, 0.50f, 0.55f}, {0.35f, 0.25f, 0.19f}, {0.25f, 0.42f, 0.23f}, {0.61f, 0.48f, 0.30f},
-    {0.62f, 0.56f, 0.41f}, {0.55f, 0.58f, 0.56f}, {0.95f, 0.60f, 0.30f}, {0.45f, 0.60f, 0.85f},
-    {0.55f, 0.80f, 0.45f}, {0.85f, 0.75f, 0.40f}, {0.80f, 0.45f, 0.75f}, {0.60f, 0.50f, 0.45f},
-    {0.90f, 0.90f, 0.90f}, {0.40f, 0.75f, 0.75f},
-};
 
 bool textured(MapBoxKind kind) {
     return static_cast<int>(kind) >= 9;
@@ -129,6 +120,13 @@ MapPlan plan_map(const harrowfen_shared::MapLayout& layout) {
     return plan;
 }
 
+AssetStores asset_stores_of(engine::ecs::World& world) {
+    return AssetStores{
+        world.required_resource_mut<engine::draw::Assets<engine::render::Mesh>>(),
+        world.required_resource_mut<engine::draw::Assets<engine::render::StandardMaterial>>(),
+        world.required_resource_mut<engine::draw::Assets<engine::draw::Image>>()};
+}
+
 engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout) {
     engine::collision::CollisionWorld world;
     for (const MapPiece& piece : plan_map(layout).pieces) {
@@ -191,7 +189,7 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
         log()->warn("{}", line);
     }
     // The scene's assets go with the last entity that uses them.
-    constexpr auto temporary = engine::render::AssetLifetime::WhileReferenced;
+    constexpr auto temporary = engine::draw::AssetLifetime::WhileReferenced;
     const Handle<Image> grid = stores.images.add(grid_texture(), temporary);
     std::map<MapBoxKind, Handle<StandardMaterial>> kind_materials;
 
@@ -205,23 +203,23 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
     std::optional<Shared> shared;
     auto shared_assets = [&]() -> const Shared& {
         if (!shared) {
-            shared = Shared{
-                .container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary),
-                .container_material = stores.materials.add(
-                    StandardMaterial{.base_color = Color::srgb(0.85f, 0.51f, 0.17f)}, temporary),
-                .zone_material = stores.materials.add(
-                    StandardMaterial{.base_color = Color::srgb(0.49f, 1.00f, 0.61f, 0.35f),
-                                     .emissive = Color::linear_rgb(0.2f, 0.8f, 0.3f),
-                                     .alpha_mode = AlphaMode::Blend,
-                                     .unlit = true},
-                    temporary)};
+            shared =
+                Shared{.container_mesh = stores.meshes.add(Mesh::cuboid(container_half), temporary),
+                       .container_material = stores.materials.add(
+                           StandardMaterial{.base_color = palette::container()}, temporary),
+                       .zone_material = stores.materials.add(
+                           StandardMaterial{.base_color = palette::extraction_zone(),
+                                            .emissive = palette::extraction_zone_glow(),
+                                            .alpha_mode = AlphaMode::Blend,
+                                            .unlit = true},
+                           temporary)};
         }
         return *shared;
     };
     auto box_material = [&](MapBoxKind kind) {
         auto cached = kind_materials.find(kind);
         if (cached == kind_materials.end()) {
-            const KindLook& look = kind_colours[static_cast<int>(kind)];
+            const palette::Srgb& look = palette::map_box_kinds[static_cast<int>(kind)];
             StandardMaterial material{.base_color = Color::srgb(look.r, look.g, look.b),
                                       .perceptual_roughness = 0.9f};
             if (textured(kind)) {
@@ -241,8 +239,7 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
             case PieceKind::Ground:
                 mesh = stores.meshes.add(Mesh::plane(half.x * 2.0f), temporary);
                 material = stores.materials.add(
-                    StandardMaterial{.base_color = Color::srgb(0.30f, 0.35f, 0.24f),
-                                     .perceptual_roughness = 1.0f},
+                    StandardMaterial{.base_color = palette::ground(), .perceptual_roughness = 1.0f},
                     temporary);
                 break;
             case PieceKind::Box:
@@ -274,7 +271,7 @@ void spawn_marked_map_layout(engine::ecs::Commands& commands, const AssetStores&
     const Transform light = Transform::from_translation(plan.light.position)
                                 .looking_at(plan.light.target, {0.0f, 1.0f, 0.0f});
     auto sun = commands.spawn(
-        DirectionalLight{.color = plan.light.warm ? Color::srgb(1.0f, 0.85f, 0.7f) : Color::white(),
+        DirectionalLight{.color = plan.light.warm ? palette::warm_sunlight() : Color::white(),
                          .illuminance = 9000.0f,
                          .shadows = true,
                          .shadow_depth_bias = 0.02f,

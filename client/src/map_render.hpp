@@ -13,9 +13,9 @@
 #include <glm/vec3.hpp>
 
 #include "engine/collision/collision_world.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
 #include "engine/ecs/commands.hpp"
-#include "engine/render/assets.hpp"
-#include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "harrowfen/map_layout.hpp"
@@ -23,10 +23,12 @@
 namespace harrowfen_client::map_render {
 
 struct AssetStores {
-    engine::render::Assets<engine::render::Mesh>& meshes;
-    engine::render::Assets<engine::render::StandardMaterial>& materials;
-    engine::render::Assets<engine::render::Image>& images;
+    engine::draw::Assets<engine::render::Mesh>& meshes;
+    engine::draw::Assets<engine::render::StandardMaterial>& materials;
+    engine::draw::Assets<engine::draw::Image>& images;
 };
+// The world's stores, which RenderPlugin installs; without them the program stops.
+AssetStores asset_stores_of(engine::ecs::World& world);
 
 // Where a map box stands: centred at (x, base_y + height / 2, z), turned about the world x axis
 // by its angle (a positive angle raises its -z end).
@@ -74,7 +76,7 @@ MapPlan plan_map(const harrowfen_shared::MapLayout& layout);
 engine::collision::CollisionWorld collision_world_of(const harrowfen_shared::MapLayout& layout);
 
 // The 128 x 128 grid: a 2 x 2 checker of 64-pixel squares with 2-pixel grey lines, repeating.
-engine::render::Image grid_texture();
+engine::draw::Image grid_texture();
 
 // Texture coordinate of a face-UV cuboid vertex: one repeat per 2 m on every face.
 glm::vec2 face_uv(glm::vec3 position, glm::vec3 normal);

@@ -17,6 +17,7 @@
 #include "movement/cursor.hpp"
 #include "movement/tuning.hpp"
 #include "movement/tuning_plugin.hpp"
+#include "palette.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
 
@@ -40,9 +41,10 @@ namespace {
 
 constexpr float spawn_centre_height = 0.85f;  // the server's spawn point is the body centre
 
-engine::render::DistanceFog* single_fog(engine::ecs::World& world) {
-    const auto e = world.single<engine::render::DistanceFog>();
-    return e ? world.get<engine::render::DistanceFog>(*e) : nullptr;
+// The world camera's fog, which the client spawns at start-up.
+engine::render::DistanceFog& world_fog(engine::ecs::World& world) {
+    return *world.get<engine::render::DistanceFog>(
+        world.required_single<engine::render::DistanceFog>());
 }
 
 const char* state_word(const Character& body, float speed) {
@@ -86,20 +88,20 @@ void spawn_playground_texts(engine::ecs::Commands& commands,
     auto root = commands.spawn(Node{
         .position_type = PositionType::Absolute, .width = percent(100), .height = percent(100)});
     mark(root);
-    auto text = [](float size, float r, float g, float b, std::string value) {
-        return Text{.value = std::move(value), .font_size = size, .color = Color::srgb(r, g, b)};
+    auto text = [](float size, Color color, std::string value) {
+        return Text{.value = std::move(value), .font_size = size, .color = color};
     };
     root.spawn_child(Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top)},
-                     text(34, 0.85f, 0.50f, 0.17f, ""), PlaygroundText::Speed);
+                     text(34, palette::title(), ""), PlaygroundText::Speed);
     root.spawn_child(
         // Narrower than the window, so a long tuning status wraps before the help column.
         Node{.position_type = PositionType::Absolute,
              .width = percent(60),
              .left = px(16),
              .top = px(top + 44)},
-        text(16, 0.88f, 0.90f, 0.86f, ""), PlaygroundText::Details);
+        text(16, palette::primary_text(), ""), PlaygroundText::Details);
     root.spawn_child(Node{.position_type = PositionType::Absolute, .right = px(16), .top = px(top)},
-                     text(14, 0.60f, 0.64f, 0.60f, std::string(PLAYGROUND_HELP)));
+                     text(14, palette::secondary(), std::string(PLAYGROUND_HELP)));
 }
 
 std::string speed_text(float speed) {
@@ -119,21 +121,12 @@ std::string details_text(const DetailsInput& in) {
 
 void setup_playground(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
-    engine::render::DistanceFog* fog = single_fog(w);
-    const auto* tuning = ctx.resource<movement::MovementTuning>();
-    if (fog == nullptr || tuning == nullptr) {
-        return;
-    }
+    engine::render::DistanceFog& fog = world_fog(w);
+    const auto& tuning = ctx.required_resource<movement::MovementTuning>();
     const harrowfen_shared::MapLayout layout = harrowfen_shared::MapLayout::playground();
     const StateScoped<Screen> scoped{Screen::Playground};
-    map_render::spawn_map_layout(
-        ctx.commands,
-        map_render::AssetStores{
-            *w.resource_mut<engine::render::Assets<engine::render::Mesh>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::StandardMaterial>>(),
-            *w.resource_mut<engine::render::Assets<engine::render::Image>>()},
-        layout, scoped);
-    fog->falloff.density = offline_fog_density;
+    map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), layout, scoped);
+    fog.falloff.density = offline_fog_density;
 
     glm::vec3 spawn{0.0f};
     for (const auto& p : layout.spawn_points) {
@@ -144,7 +137,7 @@ void setup_playground(engine::app::SystemContext& ctx) {
     spawn.x /= count;
     spawn.z /= count;
     ctx.commands.insert_resource(PlaygroundSpawn{spawn});
-    ctx.commands.spawn(Character::spawned(spawn, 0.0f, *tuning),
+    ctx.commands.spawn(Character::spawned(spawn, 0.0f, tuning),
                        engine::scene::Transform::from_translation(spawn), scoped);
     spawn_playground_texts(
         ctx.commands, [&scoped](engine::ecs::EntityCommands& e) { e.insert(scoped); },
@@ -161,25 +154,24 @@ void update_playground_text(engine::app::SystemContext& ctx) {
     const float speed =
         std::sqrt(body.velocity.x * body.velocity.x + body.velocity.z * body.velocity.z);
     const float now = static_cast<float>(ctx.time().elapsed_secs());
-    auto& history = ctx.resource_mut<SpeedHistory>()->samples;
+    auto& history = ctx.required_resource_mut<SpeedHistory>().samples;
     history.emplace_back(now, speed);
     std::erase_if(history, [now](const auto& sample) { return now - sample.first > SPEED_WINDOW; });
     float top = 0.0f;
     for (const auto& sample : history) {
         top = std::max(top, sample.second);
     }
-    const auto* source = ctx.resource<movement::TuningSource>();
     const std::string speed_line = speed_text(speed);
-    const std::string details =
-        details_text(DetailsInput{.state_word = state_word(body, speed),
-                                  .crouched = body.crouched,
-                                  .sprinting = body.sprinting,
-                                  .top_speed = top,
-                                  .height = body.position.y,
-                                  // A resting body reads +0.0, not -0.0.
-                                  .vertical_speed = body.velocity.y + 0.0f,
-                                  .tuning_status = source != nullptr ? source->status : "",
-                                  .cursor_free = !movement::cursor_captured(w)});
+    const std::string details = details_text(
+        DetailsInput{.state_word = state_word(body, speed),
+                     .crouched = body.crouched,
+                     .sprinting = body.sprinting,
+                     .top_speed = top,
+                     .height = body.position.y,
+                     // A resting body reads +0.0, not -0.0.
+                     .vertical_speed = body.velocity.y + 0.0f,
+                     .tuning_status = ctx.required_resource<movement::TuningSource>().status,
+                     .cursor_free = !movement::cursor_captured(w)});
     for (auto [e, kind, text] : w.view<PlaygroundText, engine::ui::Text>()) {
         text.value = kind == PlaygroundText::Speed ? speed_line : details;
     }
@@ -192,8 +184,9 @@ void reset_player_position(engine::app::SystemContext& ctx) {
         return;
     }
     Character& body = *w.get<Character>(*body_entity);
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    const bool pressed = keys != nullptr && keys->just_pressed(engine::window::Key::KeyR);
+    const bool pressed =
+        ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>().just_pressed(
+            engine::window::Key::KeyR);
     if (!pressed && !(body.position.y < FALL_RESET_HEIGHT)) {
         return;
     }
@@ -224,9 +217,7 @@ void reset_player_position(engine::app::SystemContext& ctx) {
 }
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {
-    if (engine::render::DistanceFog* fog = single_fog(ctx.world)) {
-        fog->falloff.density = cameras::start_fog_density;
-    }
+    world_fog(ctx.world).falloff.density = cameras::start_fog_density;
 }
 
 void spawn_hosted_playground_ui(engine::app::SystemContext& ctx) {

@@ -26,31 +26,28 @@ std::string screenshot_file_name(const std::string& path, std::uint32_t count,
 }
 
 void capture_screenshots(engine::app::SystemContext& ctx) {
-    auto* plan = ctx.resource_mut<ScreenshotPlan>();
-    if (plan == nullptr) {
+    auto& plan = ctx.required_resource_mut<ScreenshotPlan>();
+    plan.timer.tick(ctx.time().delta);
+    if (!plan.timer.finished()) {
         return;
     }
-    plan->timer.tick(ctx.time().delta);
-    if (!plan->timer.finished()) {
-        return;
-    }
-    if (plan->taken == plan->count) {
+    if (plan.taken == plan.count) {
         ctx.write(engine::app::AppExit{0});
         return;
     }
-    plan->taken += 1;
-    const bool last = plan->taken == plan->count;
+    plan.taken += 1;
+    const bool last = plan.taken == plan.count;
     const auto next = engine::app::duration_from_secs(last ? after_last_shot_secs
-                                                           : static_cast<double>(plan->interval));
+                                                           : static_cast<double>(plan.interval));
     if (const auto* error = std::get_if<engine::app::DurationError>(&next)) {
         // The shot of this frame is not taken: the program ends as for a bad command line.
         std::fprintf(stderr, "%s\n", error->message.c_str());
         ctx.write(engine::app::AppExit{launch_error_status});
         return;
     }
-    ctx.commands.spawn(engine::render::ScreenshotRequest{
-        screenshot_file_name(plan->path, plan->count, plan->taken)});
-    plan->timer = engine::app::Timer{std::get<engine::app::Nanos>(next)};
+    ctx.commands.spawn(
+        engine::render::ScreenshotRequest{screenshot_file_name(plan.path, plan.count, plan.taken)});
+    plan.timer = engine::app::Timer{std::get<engine::app::Nanos>(next)};
 }
 
 }  // namespace harrowfen_client

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/ui/text.hpp"
-#include "session_events.hpp"
 
 namespace harrowfen_client::session {
 
@@ -38,15 +37,12 @@ void Notices::push(std::string text) {
 }
 
 void tick_notices(engine::app::SystemContext& ctx) {
-    auto* notices = ctx.resource_mut<Notices>();
-    if (notices == nullptr) {
-        return;
-    }
+    auto& notices = ctx.required_resource_mut<Notices>();
     const engine::app::Nanos dt = ctx.time().delta;
-    for (Notice& n : notices->entries) {
+    for (Notice& n : notices.entries) {
         n.timer.tick(dt);
     }
-    std::erase_if(notices->entries, [](const Notice& n) { return n.timer.finished(); });
+    std::erase_if(notices.entries, [](const Notice& n) { return n.timer.finished(); });
 }
 
 void SessionPlugin::build(engine::app::App& app) const {
@@ -56,8 +52,6 @@ void SessionPlugin::build(engine::app::App& app) const {
     app.insert_resource(TeammateStatuses{});
     app.insert_resource(Notices{});
     app.add_systems(engine::app::Stage::Update, engine::app::system(tick_notices, "tick_notices"));
-    app.add_systems(engine::app::Stage::Update,
-                    engine::app::system(handle_network_events, "handle_network_events"));
 }
 
 }  // namespace harrowfen_client::session

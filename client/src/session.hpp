@@ -87,7 +87,8 @@ struct Notices {
 void tick_notices(engine::app::SystemContext& ctx);
 
 // Registers Screen (starting at Login), creates the default Session, LatestSnapshot,
-// TeammateStatuses and Notices, and adds the per-frame systems.
+// TeammateStatuses and Notices, and adds tick_notices. What the server reports reaches these
+// through SessionEventsPlugin (session_events.hpp), which sits above the server link.
 struct SessionPlugin {
     void build(engine::app::App& app) const;
 };

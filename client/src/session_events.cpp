@@ -45,14 +45,14 @@ const char* outcome_word(RaidOutcome outcome) {
 struct ApplyEvent {
     engine::app::SystemContext& ctx;
 
-    Session& session() const { return *ctx.resource_mut<Session>(); }
-    void notice(std::string text) const { ctx.resource_mut<Notices>()->push(std::move(text)); }
+    Session& session() const { return ctx.required_resource_mut<Session>(); }
+    void notice(std::string text) const {
+        ctx.required_resource_mut<Notices>().push(std::move(text));
+    }
     void request(Screen screen) const { engine::app::request_state(ctx.world, screen); }
     const QuickRaid* quick_raid() const { return ctx.resource<QuickRaid>(); }
     void send(ClientMessage message) const {
-        if (const auto* bridge = ctx.resource<net::NetworkBridge>()) {
-            bridge->send(std::move(message));
-        }
+        ctx.required_resource<net::NetworkBridge>().send(std::move(message));
     }
 
     void operator()(const NetworkEvent::Connecting& e) const {
@@ -84,9 +84,8 @@ struct ApplyEvent {
     void operator()(const msg::PartyUpdated& m) const {
         // Decided on the message, not on the stored party: a party of one led by this player.
         const QuickRaid* quick = quick_raid();
-        const auto* current = ctx.resource<Session>();
-        if (quick != nullptr && m.party.members.size() == 1 && current != nullptr &&
-            current->player_id == m.party.leader_id) {
+        if (quick != nullptr && m.party.members.size() == 1 &&
+            ctx.required_resource<Session>().player_id == m.party.leader_id) {
             send(harrowfen_shared::client_message::StartRaid{.map = quick->kind});
         }
         session().party = m.party;
@@ -100,8 +99,8 @@ struct ApplyEvent {
             ctx.commands.remove_resource<QuickRaid>();
         }
         session().party.reset();
-        ctx.resource_mut<LatestSnapshot>()->snapshot.reset();
-        ctx.resource_mut<TeammateStatuses>()->teammates.clear();
+        ctx.required_resource_mut<LatestSnapshot>().snapshot.reset();
+        ctx.required_resource_mut<TeammateStatuses>().teammates.clear();
         ctx.commands.insert_resource(ActiveRaid{.raid_id = m.raid_id,
                                                 .layout = m.layout,
                                                 .spawn_position = m.spawn_position,
@@ -109,10 +108,10 @@ struct ApplyEvent {
         request(Screen::Raid);
     }
     void operator()(const msg::Snapshot& m) const {
-        ctx.resource_mut<LatestSnapshot>()->snapshot = m.snapshot;
+        ctx.required_resource_mut<LatestSnapshot>().snapshot = m.snapshot;
     }
     void operator()(const msg::TeammatesUpdated& m) const {
-        ctx.resource_mut<TeammateStatuses>()->teammates = m.teammates;
+        ctx.required_resource_mut<TeammateStatuses>().teammates = m.teammates;
     }
     void operator()(const msg::BackpackUpdated&) const {}
     void operator()(const msg::LootContainerContents&) const {}
@@ -136,15 +135,15 @@ struct ApplyEvent {
 }  // namespace
 
 void handle_network_events(engine::app::SystemContext& ctx) {
-    // SessionPlugin creates these; without them (a bare test app) there is nothing to apply to.
-    if (!ctx.world.has_resource<Session>() || !ctx.world.has_resource<Notices>() ||
-        !ctx.world.has_resource<LatestSnapshot>() || !ctx.world.has_resource<TeammateStatuses>()) {
-        return;
-    }
     const ApplyEvent apply{ctx};
     for (const NetworkEvent& event : ctx.read<NetworkEvent>()) {
         std::visit(apply, event.value);
     }
+}
+
+void SessionEventsPlugin::build(engine::app::App& app) const {
+    app.add_systems(engine::app::Stage::Update,
+                    engine::app::system(handle_network_events, "handle_network_events"));
 }
 
 }  // namespace harrowfen_client::session
@@ -152,11 +151,8 @@ void handle_network_events(engine::app::SystemContext& ctx) {
 namespace harrowfen_client {
 
 void quick_start_login(engine::app::SystemContext& ctx) {
-    const auto* session = ctx.resource<session::Session>();
-    const auto* bridge = ctx.resource<net::NetworkBridge>();
-    if (session != nullptr && bridge != nullptr) {
-        bridge->connect(session->name);
-    }
+    ctx.required_resource<net::NetworkBridge>().connect(
+        ctx.required_resource<session::Session>().name);
     engine::app::request_state(ctx.world, session::Screen::Connecting);
 }
 

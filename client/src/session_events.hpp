@@ -2,7 +2,7 @@
 // connection event and server message to the session resources, and the quick-start login.
 #pragma once
 
-#include "engine/app/schedule.hpp"
+#include "engine/app/app.hpp"
 
 namespace harrowfen_client::session {
 
@@ -12,6 +12,12 @@ namespace harrowfen_client::session {
 // mark means exactly that. Sends to the server only while QuickRaid is present, and only when a
 // NetworkBridge exists; without one, everything else is applied as usual.
 void handle_network_events(engine::app::SystemContext& ctx);
+
+// Adds handle_network_events to Update. Added right after SessionPlugin, so that it runs after
+// tick_notices in every frame.
+struct SessionEventsPlugin {
+    void build(engine::app::App& app) const;
+};
 
 }  // namespace harrowfen_client::session
 

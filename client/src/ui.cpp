@@ -3,31 +3,14 @@
 #include <vector>
 
 #include "engine/ui/widgets.hpp"
+#include "palette.hpp"
 #include "session.hpp"
 
 namespace harrowfen_client::ui {
 
 using engine::app::SystemContext;
-using engine::render::Color;
+using engine::draw::Color;
 using namespace engine::ui;
-
-namespace {
-
-Color label_color() {
-    return Color::srgb(0.88f, 0.90f, 0.86f);
-}
-
-}  // namespace
-
-Color button_normal_color() {
-    return Color::srgb(0.24f, 0.27f, 0.27f);
-}
-Color button_hovered_color() {
-    return Color::srgb(0.32f, 0.36f, 0.35f);
-}
-Color button_pressed_color() {
-    return Color::srgb(0.18f, 0.20f, 0.20f);
-}
 
 ButtonBundle button_bundle(std::string label, ButtonAction action) {
     return ButtonBundle{
@@ -35,9 +18,10 @@ ButtonBundle button_bundle(std::string label, ButtonAction action) {
                      .align_items = AlignItems::Center,
                      .padding = Edges::axes(px(16), px(8)),
                      .corner_radius = 4.0f},
-        .background = BackgroundColor{button_normal_color()},
+        .background = BackgroundColor{palette::button_normal()},
         .action = std::move(action),
-        .label = Text{.value = std::move(label), .font_size = 18.0f, .color = label_color()},
+        .label =
+            Text{.value = std::move(label), .font_size = 18.0f, .color = palette::primary_text()},
     };
 }
 
@@ -53,9 +37,9 @@ void update_button_colors(SystemContext& ctx) {
     auto& w = ctx.world;
     for (auto [e, button, background] : w.view<Button, BackgroundColor>()) {
         const Hovered* hovered = w.get<Hovered>(e);
-        background.color = w.has<Pressed>(e)                      ? button_pressed_color()
-                           : hovered != nullptr && hovered->value ? button_hovered_color()
-                                                                  : button_normal_color();
+        background.color = w.has<Pressed>(e)                      ? palette::button_pressed()
+                           : hovered != nullptr && hovered->value ? palette::button_hovered()
+                                                                  : palette::button_normal();
     }
 }
 
@@ -70,25 +54,22 @@ void spawn_notice_list(SystemContext& ctx) {
 }
 
 void rebuild_notice_list(SystemContext& ctx) {
-    const auto* notices = ctx.resource<session::Notices>();
-    if (notices == nullptr || !ctx.changed<session::Notices>()) {
+    if (!ctx.changed<session::Notices>()) {
         return;
     }
-    const auto list = ctx.world.single<NoticeList>();
-    if (!list) {
-        return;
-    }
-    auto container = ctx.commands.entity(*list);
+    const auto& notices = ctx.required_resource<session::Notices>();
+    auto container = ctx.commands.entity(ctx.world.required_single<NoticeList>());
     container.despawn_children();
-    for (const session::Notice& notice : notices->entries) {
+    for (const session::Notice& notice : notices.entries) {
         // A long notice wraps in a box of bounded width and stays in its corner.
         container
             .spawn_child(Node{.max_width = px(420),
                               .padding = Edges::axes(px(10), px(6)),
                               .corner_radius = 4.0f},
-                         BackgroundColor{Color::srgb(0.0f, 0.0f, 0.0f, 0.7f)})
-            .spawn_child(Node{},
-                         Text{.value = notice.text, .font_size = 16.0f, .color = label_color()});
+                         BackgroundColor{palette::notice_background()})
+            .spawn_child(
+                Node{},
+                Text{.value = notice.text, .font_size = 16.0f, .color = palette::primary_text()});
     }
 }
 

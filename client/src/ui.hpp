@@ -93,11 +93,6 @@ struct ButtonBundle {
 // A menu button with the given label (copied) and action. Spawns nothing itself.
 ButtonBundle button_bundle(std::string label, ButtonAction action);
 
-// The colours of a menu button by its state; the pressed state wins over hovering.
-engine::render::Color button_normal_color();
-engine::render::Color button_hovered_color();
-engine::render::Color button_pressed_color();
-
 // Update: every button's background from its state, written every frame.
 void update_button_colors(engine::app::SystemContext& ctx);
 // Startup: the notice container, drawn above every screen.

@@ -96,15 +96,11 @@ std::string first_input_text(World& world) {
 }
 
 void send(World& world, ClientMessage message) {
-    if (const auto* bridge = world.resource<net::NetworkBridge>()) {
-        bridge->send(std::move(message));
-    }
+    world.required_resource<net::NetworkBridge>().send(std::move(message));
 }
 
 void push_notice(World& world, std::string text) {
-    if (auto* notices = world.resource_mut<session::Notices>()) {
-        notices->push(std::move(text));
-    }
+    world.required_resource_mut<session::Notices>().push(std::move(text));
 }
 
 bool copy_to_clipboard(World& world, const std::string& text) {
@@ -121,13 +117,10 @@ struct Act {
             push_notice(world, "Type a name first.");
             return;
         }
-        if (auto* session = world.resource_mut<Session>()) {
-            session->name = name;
-            session->status = "Connecting...";
-        }
-        if (const auto* bridge = world.resource<net::NetworkBridge>()) {
-            bridge->connect(name);
-        }
+        auto& session = world.required_resource_mut<Session>();
+        session.name = name;
+        session.status = "Connecting...";
+        world.required_resource<net::NetworkBridge>().connect(name);
         engine::app::request_state(world, Screen::Connecting);
     }
     void operator()(const ButtonAction::CreateParty&) const {
@@ -167,9 +160,7 @@ struct Act {
         engine::app::request_state(world, Screen::Hideout);
     }
     void operator()(const ButtonAction::BackToLogin&) const {
-        if (const auto* bridge = world.resource<net::NetworkBridge>()) {
-            bridge->disconnect();
-        }
+        world.required_resource<net::NetworkBridge>().disconnect();
         engine::app::request_state(world, Screen::Login);
     }
     void operator()(const ButtonAction::OpenPlayground&) const {

@@ -29,7 +29,7 @@ std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& p
 }
 
 void spawn_hideout_screen(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
+    const auto& session = ctx.required_resource<Session>();
     auto root = ctx.commands.spawn(Node{.flex_direction = FlexDirection::Column,
                                         .width = percent(100),
                                         .height = percent(100),
@@ -41,8 +41,7 @@ void spawn_hideout_screen(SystemContext& ctx) {
     // and the inventory cards scroll inside what is left.
     root.spawn_child(Node{.flex_shrink = 0.0f}, menu_text("Hideout", 36, palette::title()));
     root.spawn_child(Node{.flex_shrink = 0.0f},
-                     menu_line(profile_line(session != nullptr ? session->profile : std::nullopt),
-                               16, palette::secondary()));
+                     menu_line(profile_line(session.profile), 16, palette::secondary()));
     auto row = root.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                      .align_items = AlignItems::Start,
                                      .column_gap = px(16)});
@@ -147,14 +146,14 @@ void spawn_party_form(engine::ecs::EntityCommands& card) {
 
 void build_party_panel(SystemContext& ctx, std::optional<PartyLobbyView>& shown_party) {
     const auto panel = ctx.world.single<PartyPanel>();
-    const auto* session = ctx.resource<Session>();
-    if (!panel || session == nullptr) {
+    const auto& session = ctx.required_resource<Session>();
+    if (!panel) {
         return;
     }
-    if (!ctx.world.children_of(*panel).empty() && shown_party == session->party) {
+    if (!ctx.world.children_of(*panel).empty() && shown_party == session.party) {
         return;
     }
-    shown_party = session->party;
+    shown_party = session.party;
     // A party card keeps its scroll through a rebuild, as the inventory cards do.
     float scroll = 0.0f;
     const auto& old_cards = ctx.world.children_of(*panel);
@@ -171,8 +170,8 @@ void build_party_panel(SystemContext& ctx, std::optional<PartyLobbyView>& shown_
     node.overflow = Overflow::Scroll;
     auto card = spawn_card(container, node);
     card.insert(ScrollPosition{scroll});
-    if (session->party) {
-        spawn_party_card(card, *session->party, session->player_id);
+    if (session.party) {
+        spawn_party_card(card, *session.party, session.player_id);
     } else {
         spawn_party_form(card);
     }

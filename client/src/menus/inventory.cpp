@@ -217,15 +217,14 @@ engine::ecs::EntityCommands build_inventory_grid(SystemContext& ctx, engine::ecs
     }
     InventoryList list{.items = std::move(view.items)};
     ItemRange range{0, list.items.size()};
-    if (auto* font = ctx.world.resource_mut<Font>()) {
-        list.pitch = item_pitch(*font);
-        list.widest = widest_item(*font, list.items, node);
-        ItemView in_view{.pitch = list.pitch, .scroll = scroll};
-        if (const auto* window = engine::window::primary_window(ctx.world)) {
-            in_view.height = window->logical_size.y;
-        }
-        range = items_to_build(list.items.size(), in_view);
+    Font& font = ctx.world.required_resource_mut<Font>();
+    list.pitch = item_pitch(font);
+    list.widest = widest_item(font, list.items, node);
+    ItemView in_view{.pitch = list.pitch, .scroll = scroll};
+    if (const auto* window = engine::window::primary_window(ctx.world)) {
+        in_view.height = window->logical_size.y;
     }
+    range = items_to_build(list.items.size(), in_view);
     auto items = card.spawn_child(Node{});
     build_items(items, list, range);
     items.insert(std::move(list));
@@ -234,8 +233,8 @@ engine::ecs::EntityCommands build_inventory_grid(SystemContext& ctx, engine::ecs
 
 void spawn_stash_panels(SystemContext& ctx) {
     const auto panel = ctx.world.single<InventoryPanel>();
-    const auto* session = ctx.resource<Session>();
-    if (!panel || session == nullptr || !session->profile) {
+    const auto& session = ctx.required_resource<Session>();
+    if (!panel || !session.profile) {
         return;
     }
     // Each click on an item rebuilds both cards; they keep their scroll so the list stays where
@@ -248,10 +247,10 @@ void spawn_stash_panels(SystemContext& ctx) {
         }
     }
     ctx.commands.entity(*panel).despawn_children();
-    build_inventory_grid(ctx, *panel, "Stash", "click to pack", session->profile->stash,
+    build_inventory_grid(ctx, *panel, "Stash", "click to pack", session.profile->stash,
                          pack_item_action, scrolls[0]);
-    build_inventory_grid(ctx, *panel, "Raid backpack", "click to unpack",
-                         session->profile->backpack, unpack_item_action, scrolls[1]);
+    build_inventory_grid(ctx, *panel, "Raid backpack", "click to unpack", session.profile->backpack,
+                         unpack_item_action, scrolls[1]);
 }
 
 void show_items_in_view(SystemContext& ctx) {

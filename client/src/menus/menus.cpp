@@ -15,15 +15,15 @@ using session::Session;
 
 void focus_name_input(SystemContext& ctx) {
     const auto input = ctx.world.single<NameInput>();
-    auto* focus = ctx.resource_mut<engine::ui::InputFocus>();
-    if (input && focus != nullptr) {
-        focus->set(*input);
+    auto& focus = ctx.required_resource_mut<engine::ui::InputFocus>();
+    if (input) {
+        focus.set(*input);
     }
 }
 
 void submit_on_enter(SystemContext& ctx) {
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    if (keys == nullptr || !keys->just_pressed(engine::window::Key::Enter)) {
+    const auto& keys = ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>();
+    if (!keys.just_pressed(engine::window::Key::Enter)) {
         return;
     }
     for (auto [e, action] : ctx.world.view<ui::ButtonAction>()) {
@@ -35,8 +35,8 @@ void submit_on_enter(SystemContext& ctx) {
 }
 
 void update_connection_status_text(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
-    if (session == nullptr || !ctx.changed<Session>()) {
+    const auto& session = ctx.required_resource<Session>();
+    if (!ctx.changed<Session>()) {
         return;
     }
     if (const auto e = ctx.world.single<ConnectionStatusText, engine::ui::Text>()) {

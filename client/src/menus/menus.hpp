@@ -44,7 +44,7 @@ struct OutcomeTexts {
 OutcomeTexts outcome_texts(harrowfen_shared::RaidOutcome outcome);
 
 // Session.status as the Connecting and Disconnected screens show it; empty without a session.
-std::string shown_status(const session::Session* session);
+std::string shown_status(const session::Session& session);
 
 void spawn_login_screen(engine::app::SystemContext& ctx);
 void spawn_connecting_screen(engine::app::SystemContext& ctx);

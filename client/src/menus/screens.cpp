@@ -32,19 +32,17 @@ OutcomeTexts outcome_texts(RaidOutcome outcome) {
     return {"", ""};
 }
 
-std::string shown_status(const Session* session) {
-    return session != nullptr ? engine::ui::cut_text(session->status, shown_status_max_code_points)
-                              : "";
+std::string shown_status(const Session& session) {
+    return engine::ui::cut_text(session.status, shown_status_max_code_points);
 }
 
 void spawn_login_screen(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
+    const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Login);
     spawn_text(root, menu_text("Harrowfen", 48, palette::title()));
     spawn_text(root, menu_text("Loot. Survive. Get out.", 18, palette::secondary()));
     spawn_text(root, menu_text("Survivor name", 16, palette::secondary()));
-    const TextInputBundle input =
-        text_input_bundle(session != nullptr ? session->name : "", name_max_chars);
+    const TextInputBundle input = text_input_bundle(session.name, name_max_chars);
     root.spawn_child(input.node, input.background, input.input, input.tab_index, NameInput{});
     button_bundle("Enter Hideout", ButtonAction{ButtonAction::EnterHideout{}}).spawn_as_child(root);
     spawn_text(root, menu_text("Your name is your save: type the same name to get your stash back.",
@@ -54,7 +52,7 @@ void spawn_login_screen(SystemContext& ctx) {
 }
 
 void spawn_connecting_screen(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
+    const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Connecting);
     spawn_text(root, menu_text(shown_status(session), 24, palette::primary_text()))
         .insert(ConnectionStatusText{});
@@ -65,7 +63,7 @@ void spawn_connecting_screen(SystemContext& ctx) {
 }
 
 void spawn_disconnected_screen(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
+    const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Disconnected);
     spawn_text(root, menu_text("Disconnected", 40, palette::title()));
     spawn_text(root, menu_text(shown_status(session), 18, palette::primary_text()));
@@ -73,11 +71,11 @@ void spawn_disconnected_screen(SystemContext& ctx) {
 }
 
 void spawn_raid_summary_screen(SystemContext& ctx) {
-    const auto* session = ctx.resource<Session>();
-    if (session == nullptr || !session->last_raid) {
+    const auto& session = ctx.required_resource<Session>();
+    if (!session.last_raid) {
         return;
     }
-    const auto [outcome, zombies_killed] = *session->last_raid;
+    const auto [outcome, zombies_killed] = *session.last_raid;
     const OutcomeTexts texts = outcome_texts(outcome);
     auto root = spawn_screen_root(ctx.commands, Screen::RaidSummary);
     spawn_text(

@@ -4,7 +4,7 @@
 
 namespace harrowfen_client::menus {
 
-using engine::render::Color;
+using engine::draw::Color;
 using namespace engine::ui;
 
 Text menu_text(std::string value, float size, Color color) {
@@ -52,14 +52,13 @@ TextInputBundle text_input_bundle(std::string value, std::size_t max_chars) {
         .node =
             Node{.width = px(260), .padding = Edges::axes(px(10), px(8)), .corner_radius = 4.0f},
         .background = BackgroundColor{palette::input_background()},
-        .input =
-            TextInput{.value = std::move(value),
-                      .max_chars = max_chars,
-                      .font_size = 20.0f,
-                      .text_color = palette::primary_text(),
-                      .cursor = TextCursorStyle{.caret = Color::srgb(0.490f, 0.827f, 0.988f),
-                                                .selection = Color::srgb(0.220f, 0.741f, 0.973f),
-                                                .selected_text = palette::primary_text()}},
+        .input = TextInput{.value = std::move(value),
+                           .max_chars = max_chars,
+                           .font_size = 20.0f,
+                           .text_color = palette::primary_text(),
+                           .cursor = TextCursorStyle{.caret = palette::input_caret(),
+                                                     .selection = palette::input_selection(),
+                                                     .selected_text = palette::primary_text()}},
         .tab_index = TabIndex{0},
     };
 }

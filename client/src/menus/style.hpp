@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/draw/color.hpp"
 #include "engine/ecs/commands.hpp"
-#include "engine/render/color.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/widgets.hpp"
 #include "palette.hpp"
@@ -15,10 +15,10 @@
 namespace harrowfen_client::menus {
 
 // A menu text in the default font at weight 400.
-engine::ui::Text menu_text(std::string value, float size, engine::render::Color color);
+engine::ui::Text menu_text(std::string value, float size, engine::draw::Color color);
 // The same on one line, cut with "…" to the width it is given: for names and codes from the
 // server, which must not push the controls beside them away.
-engine::ui::Text menu_line(std::string value, float size, engine::render::Color color);
+engine::ui::Text menu_line(std::string value, float size, engine::draw::Color color);
 // Spawns `text` as a text node under `parent`.
 engine::ecs::EntityCommands spawn_text(engine::ecs::EntityCommands& parent, engine::ui::Text text);
 

@@ -28,13 +28,13 @@ glm::quat view_rotation(float yaw, float pitch, float roll) {
 
 void mouse_look(engine::app::SystemContext& ctx) {
     const auto body_entity = ctx.world.single<Character>();
-    const auto* tuning = ctx.resource<MovementTuning>();
-    if (!body_entity || tuning == nullptr || !cursor_captured(ctx.world)) {
+    const auto& tuning = ctx.required_resource<MovementTuning>();
+    if (!body_entity || !cursor_captured(ctx.world)) {
         return;
     }
     Character& body = *ctx.world.get<Character>(*body_entity);
-    const glm::vec2 motion = ctx.resource<engine::window::MouseMotion>()->delta;
-    const float k = tuning->camera.mouse_degrees_per_pixel * std::numbers::pi_v<float> / 180.0f;
+    const glm::vec2 motion = ctx.required_resource<engine::window::MouseMotion>().delta;
+    const float k = tuning.camera.mouse_degrees_per_pixel * std::numbers::pi_v<float> / 180.0f;
     // An angle that overflowed would stay NaN for good and freeze the view and the body with it;
     // such a turn is not taken.
     if (const float yaw = body.yaw - motion.x * k; std::isfinite(yaw)) {
@@ -43,9 +43,9 @@ void mouse_look(engine::app::SystemContext& ctx) {
     if (const float pitch = body.pitch - motion.y * k; std::isfinite(pitch)) {
         body.pitch = std::clamp(pitch, -pitch_limit, pitch_limit);
     }
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    if (keys->just_pressed(engine::window::Key::Space)) {
-        ctx.resource_mut<PendingPresses>()->jump = true;
+    if (ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>().just_pressed(
+            engine::window::Key::Space)) {
+        ctx.required_resource_mut<PendingPresses>().jump = true;
     }
 }
 
@@ -54,15 +54,14 @@ void camera_follow(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto body_entity = w.single<Character>();
     const auto camera_entity = w.single<cameras::MainCamera>();
-    const auto* tuning = ctx.resource<MovementTuning>();
-    if (!body_entity || !camera_entity || tuning == nullptr || *body_entity == *camera_entity) {
+    const auto& t = ctx.required_resource<MovementTuning>();
+    if (!body_entity || !camera_entity || *body_entity == *camera_entity) {
         return;
     }
     Character& body = *w.get<Character>(*body_entity);
-    const auto& t = *tuning;
     const float dt = ctx.time().delta_secs();
 
-    const float a = w.resource<engine::app::FixedTime>()->overstep_fraction();
+    const float a = w.required_resource<engine::app::FixedTime>().overstep_fraction();
     const glm::vec3 p = (1.0f - a) * body.previous_position + a * body.position;
     if (auto* transform = w.get<Transform>(*body_entity)) {
         transform->translation = p;

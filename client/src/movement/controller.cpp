@@ -154,35 +154,35 @@ bool advance_body(const CollisionWorld& world, Character& body, const MoveInput&
 }
 
 void CharacterController::operator()(engine::app::SystemContext& ctx) {
+    // MovementPlugin does not bring the physics world: without it the body is left where it is
+    // put, which is how the view is tested alone.
     const auto* physics = ctx.resource<engine::collision::Physics>();
-    const auto* tuning = ctx.resource<MovementTuning>();
+    const auto& tuning = ctx.required_resource<MovementTuning>();
     const auto body_entity = ctx.world.single<Character>();
-    if (physics == nullptr || tuning == nullptr || !body_entity) {
+    if (physics == nullptr || !body_entity) {
         return;
     }
-    auto* presses = ctx.resource_mut<PendingPresses>();
-    const bool jump = presses != nullptr && presses->jump;
-    if (presses != nullptr) {
-        presses->jump = false;
-    }
+    auto& presses = ctx.required_resource_mut<PendingPresses>();
+    const bool jump = presses.jump;
+    presses.jump = false;
 
     Character& body = *ctx.world.get<Character>(*body_entity);
     MoveInput input;
     input.yaw = body.yaw;
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    if (keys != nullptr && cursor_captured(ctx.world)) {
+    const auto& keys = ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>();
+    if (cursor_captured(ctx.world)) {
         using engine::window::Key;
-        auto axis = [keys](Key plus, Key minus) {
-            return (keys->pressed(plus) ? 1.0f : 0.0f) - (keys->pressed(minus) ? 1.0f : 0.0f);
+        auto axis = [&keys](Key plus, Key minus) {
+            return (keys.pressed(plus) ? 1.0f : 0.0f) - (keys.pressed(minus) ? 1.0f : 0.0f);
         };
         input.strafe = axis(Key::KeyD, Key::KeyA);
         input.forward = axis(Key::KeyW, Key::KeyS);
-        input.sprint = keys->pressed(Key::ShiftLeft);
-        input.crouch = keys->pressed(Key::KeyC);
+        input.sprint = keys.pressed(Key::ShiftLeft);
+        input.crouch = keys.pressed(Key::KeyC);
         input.jump = jump;
     }
 
-    if (!advance_body(physics->world, body, input, *tuning, ctx.time().delta_secs())) {
+    if (!advance_body(physics->world, body, input, tuning, ctx.time().delta_secs())) {
         if (!reported_bad_step) {
             reported_bad_step = true;
             engine::log::logger("harrowfen_client::movement")

@@ -32,15 +32,15 @@ void release_cursor(engine::app::SystemContext& ctx) {
 
 void toggle_cursor_grab(engine::app::SystemContext& ctx) {
     using engine::window::ButtonInput;
-    const auto* keys = ctx.resource<ButtonInput<engine::window::Key>>();
-    const auto* mouse = ctx.resource<ButtonInput<engine::window::MouseButton>>();
+    const auto& keys = ctx.required_resource<ButtonInput<engine::window::Key>>();
+    const auto& mouse = ctx.required_resource<ButtonInput<engine::window::MouseButton>>();
     Window* window = engine::window::primary_window(ctx.world);
-    if (keys == nullptr || mouse == nullptr || window == nullptr) {
+    if (window == nullptr) {
         return;
     }
-    if (keys->just_pressed(engine::window::Key::Escape)) {
+    if (keys.just_pressed(engine::window::Key::Escape)) {
         window->cursor = {CursorGrabMode::None, true};
-    } else if (mouse->just_pressed(engine::window::MouseButton::Left) &&
+    } else if (mouse.just_pressed(engine::window::MouseButton::Left) &&
                window->cursor.grab_mode == CursorGrabMode::None) {
         window->cursor = {CursorGrabMode::Locked, false};
     }

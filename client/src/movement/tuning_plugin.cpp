@@ -9,19 +9,16 @@
 namespace harrowfen_client::movement {
 
 void reload_tuning_on_f5(engine::app::SystemContext& ctx) {
-    const auto* keys = ctx.resource<engine::window::ButtonInput<engine::window::Key>>();
-    if (keys == nullptr || !keys->just_pressed(engine::window::Key::F5)) {
+    if (!ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>().just_pressed(
+            engine::window::Key::F5)) {
         return;
     }
-    auto* source = ctx.resource_mut<TuningSource>();
-    auto* tuning = ctx.resource_mut<MovementTuning>();
-    if (source == nullptr || tuning == nullptr) {
-        return;
-    }
-    const std::string status = load_tuning_file(source->path, *tuning);
-    source->status = fmt::format("{} at {:.0f}s", status, ctx.time().elapsed_secs());
+    auto& source = ctx.required_resource_mut<TuningSource>();
+    auto& tuning = ctx.required_resource_mut<MovementTuning>();
+    const std::string status = load_tuning_file(source.path, tuning);
+    source.status = fmt::format("{} at {:.0f}s", status, ctx.time().elapsed_secs());
     static const auto log = engine::log::logger(tuning_log_target);
-    log->info("{}", source->status);
+    log->info("{}", source.status);
 }
 
 void TuningPlugin::build(engine::app::App& app) const {

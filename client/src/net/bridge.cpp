@@ -22,11 +22,8 @@ std::pair<NetworkBridge, NetworkEnds> make_bridge(std::size_t event_budget) {
 }
 
 void poll_network(engine::app::SystemContext& ctx) {
-    const auto* bridge = ctx.resource<NetworkBridge>();
-    if (bridge == nullptr) {
-        return;
-    }
-    bridge->events.take_all([&ctx](NetworkEvent&& event) { ctx.write(std::move(event)); });
+    ctx.required_resource<NetworkBridge>().events.take_all(
+        [&ctx](NetworkEvent&& event) { ctx.write(std::move(event)); });
 }
 
 }  // namespace harrowfen_client::net

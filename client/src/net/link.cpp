@@ -231,8 +231,9 @@ bool is_ip_literal(const std::string& host) {
     return !ec;
 }
 
-// Step 2 of a session: lookup, TCP, TLS and the handshake, all within `deadline`. Returns the
-// error text, or nothing once the connection is open.
+// Opens the connection of a session, after its URL is parsed and before it is served: lookup,
+// TCP, TLS and the handshake, all within `deadline`. Returns the error text, or nothing once the
+// connection is open.
 template <class Ws>
 asio::awaitable<std::optional<std::string>> open_connection(Connection<Ws>& conn, const WsUrl& url,
                                                             Clock::time_point deadline) {
@@ -325,8 +326,8 @@ SessionEnd cant_reach(std::string_view why) {
     return failed(fmt::format("Can't reach the server ({}).", why), true);
 }
 
-// Step 5: serves the server's frames, the game's commands and the keep-alive until one of them
-// ends the connection.
+// Serves an open connection: the server's frames, the game's commands and the keep-alive, until
+// one of them ends the connection.
 template <class Ws>
 asio::awaitable<SessionEnd> serve(std::shared_ptr<Connection<Ws>> conn, NetworkEnds& ends,
                                   const LinkSettings& settings, std::minstd_rand& rng) {

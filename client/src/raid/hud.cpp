@@ -9,6 +9,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/window/window.hpp"
 #include "movement/cursor.hpp"
+#include "palette.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
 #include "ui.hpp"
@@ -21,10 +22,10 @@ using engine::ui::px;
 
 namespace {
 
-const Color text_colour = Color::srgb(0.88f, 0.90f, 0.86f);
-const Color wait_colour = Color::srgb(0.85f, 0.50f, 0.17f);
-const Color extracting_colour = Color::srgb(0.50f, 0.84f, 0.50f);
-const Color hint_colour = Color::srgb(0.60f, 0.64f, 0.60f);
+const Color text_colour = palette::primary_text();
+const Color wait_colour = palette::title();
+const Color extracting_colour = palette::success();
+const Color hint_colour = palette::secondary();
 
 // A party holds a handful of players; a longer list from the server would climb over the whole
 // view, so the rows past this are shown as one "…".
@@ -123,12 +124,11 @@ void spawn_hud(engine::app::SystemContext& ctx) {
 void update_hud_text(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
     const auto* raid = ctx.resource<session::ActiveRaid>();
-    const auto* latest = ctx.resource<session::LatestSnapshot>();
-    if (raid == nullptr || latest == nullptr || !latest->snapshot ||
-        engine::window::primary_window(w) == nullptr) {
+    const auto& latest = ctx.required_resource<session::LatestSnapshot>();
+    if (raid == nullptr || !latest.snapshot || engine::window::primary_window(w) == nullptr) {
         return;
     }
-    const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
+    const harrowfen_shared::RaidSnapshot& snapshot = *latest.snapshot;
 
     const std::string raid_id = engine::ui::cut_text(raid->raid_id, ui::shown_name_max_code_points);
     const std::string status =
@@ -138,18 +138,16 @@ void update_hud_text(engine::app::SystemContext& ctx) {
                           format_minutes_seconds(snapshot.time_remaining), raid_id);
     const Shown prompt = prompt_of(snapshot, movement::cursor_captured(w));
     std::string squad;
-    if (const auto* statuses = ctx.resource<session::TeammateStatuses>()) {
-        const auto& teammates = statuses->teammates;
-        for (std::size_t i = 0; i < teammates.size(); ++i) {
-            if (i > 0) {
-                squad += '\n';
-            }
-            if (i + 1 == squad_max_rows && teammates.size() > squad_max_rows) {
-                squad += "…";
-                break;
-            }
-            squad += format_other_player_row(teammates[i]);
+    const auto& teammates = ctx.required_resource<session::TeammateStatuses>().teammates;
+    for (std::size_t i = 0; i < teammates.size(); ++i) {
+        if (i > 0) {
+            squad += '\n';
         }
+        if (i + 1 == squad_max_rows && teammates.size() > squad_max_rows) {
+            squad += "…";
+            break;
+        }
+        squad += format_other_player_row(teammates[i]);
     }
 
     for (auto [e, which, text] : w.view<HudText, engine::ui::Text>()) {

@@ -6,20 +6,21 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/draw/assets.hpp"
+#include "engine/draw/color.hpp"
 #include "engine/log/log.hpp"
-#include "engine/render/assets.hpp"
-#include "engine/render/color.hpp"
 #include "engine/scene/finite.hpp"
 #include "engine/scene/transform.hpp"
 #include "harrowfen/protocol.hpp"
+#include "palette.hpp"
 #include "raid/player.hpp"
 #include "raid/raid.hpp"
 #include "session.hpp"
 
 namespace harrowfen_client::raid::others {
 
+using engine::draw::Handle;
 using engine::ecs::Entity;
-using engine::render::Handle;
 using engine::render::StandardMaterial;
 using engine::scene::Transform;
 
@@ -36,9 +37,8 @@ glm::quat yaw_rotation(float yaw) {
     return {std::cos(yaw * 0.5f), 0.0f, std::sin(yaw * 0.5f), 0.0f};
 }
 
-StandardMaterial matte(float r, float g, float b) {
-    return StandardMaterial{.base_color = engine::render::Color::srgb(r, g, b),
-                            .perceptual_roughness = 0.9f};
+StandardMaterial matte(engine::draw::Color color) {
+    return StandardMaterial{.base_color = color, .perceptual_roughness = 0.9f};
 }
 
 // A body worth updating: it was spawned (its components are applied) and not torn down.
@@ -123,21 +123,19 @@ std::size_t sync_pass(engine::app::SystemContext& ctx, const std::vector<Record>
 }  // namespace
 
 void setup_other_visuals(engine::app::SystemContext& ctx) {
-    auto& meshes = *ctx.resource_mut<engine::render::Assets<engine::render::Mesh>>();
-    auto& materials = *ctx.resource_mut<engine::render::Assets<StandardMaterial>>();
+    auto& meshes = ctx.required_resource_mut<engine::draw::Assets<engine::render::Mesh>>();
+    auto& materials = ctx.required_resource_mut<engine::draw::Assets<StandardMaterial>>();
     ctx.commands.insert_resource(VisualAssets{
         .body_mesh = meshes.add(engine::render::Mesh::capsule(capsule_radius, capsule_half_length)),
         .visor_mesh = meshes.add(engine::render::Mesh::cuboid(visor_half_extents)),
-        .zombie_material = materials.add(matte(0.56f, 0.65f, 0.48f)),
-        .flagged_zombie_material = materials.add(matte(0.75f, 0.55f, 0.40f)),
-        .teammate_material = materials.add(matte(0.31f, 0.70f, 1.00f)),
-        .visor_material = materials.add(matte(0.08f, 0.09f, 0.10f))});
+        .zombie_material = materials.add(matte(palette::zombie())),
+        .flagged_zombie_material = materials.add(matte(palette::flagged_zombie())),
+        .teammate_material = materials.add(matte(palette::teammate())),
+        .visor_material = materials.add(matte(palette::visor()))});
 }
 
 void clear_others(engine::app::SystemContext& ctx) {
-    if (auto* visuals = ctx.resource_mut<Visuals>()) {
-        *visuals = Visuals{};
-    }
+    ctx.required_resource_mut<Visuals>() = Visuals{};
 }
 
 Entity spawn_other(engine::ecs::Commands& commands, const VisualAssets& assets,
@@ -156,13 +154,13 @@ Entity spawn_other(engine::ecs::Commands& commands, const VisualAssets& assets,
 void SyncOthers::operator()(engine::app::SystemContext& ctx) {
     static const auto log = engine::log::logger("harrowfen_client::raid::others");
     engine::ecs::World& w = ctx.world;
-    const auto* latest = ctx.resource<session::LatestSnapshot>();
-    const auto* assets = ctx.resource<VisualAssets>();
-    if (latest == nullptr || !latest->snapshot || assets == nullptr || !w.has_resource<Visuals>()) {
+    const auto& latest = ctx.required_resource<session::LatestSnapshot>();
+    if (!latest.snapshot) {
         return;
     }
-    const harrowfen_shared::RaidSnapshot& snapshot = *latest->snapshot;
-    Visuals& visuals = *ctx.resource_mut<Visuals>();
+    const auto& assets = ctx.required_resource<VisualAssets>();
+    const harrowfen_shared::RaidSnapshot& snapshot = *latest.snapshot;
+    Visuals& visuals = ctx.required_resource_mut<Visuals>();
 
     const std::size_t bad_zombies = sync_pass(
         ctx, snapshot.zombies, visuals.zombies, [](const auto& z) { return z.zombie_id; },
@@ -172,10 +170,10 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
                 return Handled{.refused = true};
             }
             const auto material =
-                z.state_flag ? assets->flagged_zombie_material : assets->zombie_material;
+                z.state_flag ? assets.flagged_zombie_material : assets.zombie_material;
             if (!body) {
                 const Entity e =
-                    spawn_other(ctx.commands, *assets, material, place->position, place->yaw);
+                    spawn_other(ctx.commands, assets, material, place->position, place->yaw);
                 ctx.commands.entity(e).insert(ZombieVisual{z.state_flag});
                 return Handled{.spawned = e};
             }
@@ -203,7 +201,7 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
             }
             if (!body) {
                 return Handled{.spawned =
-                                   spawn_other(ctx.commands, *assets, assets->teammate_material,
+                                   spawn_other(ctx.commands, assets, assets.teammate_material,
                                                place->position, place->yaw)};
             }
             Smoothed& smoothed = *w.get<Smoothed>(*body);

@@ -28,12 +28,12 @@ struct Visuals {
 
 // Shared by every body; made once at start-up.
 struct VisualAssets {
-    engine::render::Handle<engine::render::Mesh> body_mesh;
-    engine::render::Handle<engine::render::Mesh> visor_mesh;
-    engine::render::Handle<engine::render::StandardMaterial> zombie_material;
-    engine::render::Handle<engine::render::StandardMaterial> flagged_zombie_material;
-    engine::render::Handle<engine::render::StandardMaterial> teammate_material;
-    engine::render::Handle<engine::render::StandardMaterial> visor_material;
+    engine::draw::Handle<engine::render::Mesh> body_mesh;
+    engine::draw::Handle<engine::render::Mesh> visor_mesh;
+    engine::draw::Handle<engine::render::StandardMaterial> zombie_material;
+    engine::draw::Handle<engine::render::StandardMaterial> flagged_zombie_material;
+    engine::draw::Handle<engine::render::StandardMaterial> teammate_material;
+    engine::draw::Handle<engine::render::StandardMaterial> visor_material;
 };
 
 // Where a body root is heading: feet position (metres), yaw about +y (radians) and the
@@ -57,7 +57,7 @@ void clear_others(engine::app::SystemContext& ctx);
 // Queues one body (root with RaidEntity and Smoothed on its target, then the body part with
 // `material` as its first child and the visor as its second) and returns its reserved root.
 engine::ecs::Entity spawn_other(engine::ecs::Commands& commands, const VisualAssets& assets,
-                                engine::render::Handle<engine::render::StandardMaterial> material,
+                                engine::draw::Handle<engine::render::StandardMaterial> material,
                                 glm::vec3 position, float yaw);
 
 // Brings the bodies in line with LatestSnapshot. Each id is handled once per snapshot, with its

@@ -46,8 +46,8 @@ harrowfen_shared::client_message::ReportPlayerState report_of(const Character& b
 void spawn_local_player(engine::app::SystemContext& ctx) {
     static const auto log = engine::log::logger("harrowfen_client::raid::player");
     const auto* raid = ctx.resource<session::ActiveRaid>();
-    const auto* tuning = ctx.resource<movement::MovementTuning>();
-    if (raid == nullptr || tuning == nullptr) {
+    const auto& tuning = ctx.required_resource<movement::MovementTuning>();
+    if (raid == nullptr) {
         return;
     }
     const auto& s = raid->spawn_position;
@@ -57,7 +57,7 @@ void spawn_local_player(engine::app::SystemContext& ctx) {
                   raid->raid_id, s.x, s.y, s.z, raid->spawn_yaw);
         return;
     }
-    ctx.commands.spawn(Character::spawned(feet, raid->spawn_yaw, *tuning),
+    ctx.commands.spawn(Character::spawned(feet, raid->spawn_yaw, tuning),
                        engine::scene::Transform::from_translation(feet), RaidEntity{});
 }
 
@@ -71,9 +71,7 @@ void SendPlayerState::operator()(engine::app::SystemContext& ctx) {
         return;
     }
     countdown = report_interval;
-    if (const auto* bridge = ctx.resource<net::NetworkBridge>()) {
-        bridge->send(report_of(*ctx.world.get<Character>(*body)));
-    }
+    ctx.required_resource<net::NetworkBridge>().send(report_of(*ctx.world.get<Character>(*body)));
 }
 
 void PlayerPlugin::build(engine::app::App& app) const {

@@ -21,23 +21,16 @@ void spawn_raid_world(engine::app::SystemContext& ctx) {
     if (raid == nullptr) {
         return;
     }
-    auto* meshes = w.resource_mut<engine::render::Assets<engine::render::Mesh>>();
-    auto* materials = w.resource_mut<engine::render::Assets<engine::render::StandardMaterial>>();
-    auto* images = w.resource_mut<engine::render::Assets<engine::render::Image>>();
-    if (meshes != nullptr && materials != nullptr && images != nullptr) {
-        map_render::spawn_map_layout(ctx.commands,
-                                     map_render::AssetStores{*meshes, *materials, *images},
-                                     raid->layout, RaidEntity{});
-    }
+    map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), raid->layout,
+                                 RaidEntity{});
     if (const auto fog = w.single<engine::render::DistanceFog>()) {
         w.get<engine::render::DistanceFog>(*fog)->falloff =
             engine::render::FogExponentialSquared{fog_density_for(raid->layout.kind)};
     } else {
         log->warn("no single fogged camera: the raid keeps the fog it has");
     }
-    if (const auto* bridge = ctx.resource<net::NetworkBridge>()) {
-        bridge->send(harrowfen_shared::client_message::LoadedIntoRaid{});
-    }
+    ctx.required_resource<net::NetworkBridge>().send(
+        harrowfen_shared::client_message::LoadedIntoRaid{});
 }
 
 void WorldPlugin::build(engine::app::App& app) const {

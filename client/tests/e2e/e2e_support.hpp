@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../support.hpp"
+#include "support.hpp"
 
 namespace harrowfen_e2e {
 

@@ -41,20 +41,17 @@ bool same_bits(const T& a, const T& b) {
 
 void sync_colliders(ecs::World& world) {
     // Look before writing: write access would mark Physics changed in every frame.
-    const Physics* seen = world.resource<Physics>();
-    if (seen == nullptr) {
-        return;
-    }
+    const Physics& seen = world.required_resource<Physics>();
     std::vector<ecs::Entity> gone;
-    for (const auto& [entity, id] : seen->colliders) {
+    for (const auto& [entity, id] : seen.colliders) {
         if (!world.has<BoxCollider>(entity) || !world.has<scene::GlobalTransform>(entity)) {
             gone.push_back(entity);
         }
     }
     std::vector<std::pair<ecs::Entity, ColliderSource>> placed;
     for (auto [entity, collider, global] : world.view<BoxCollider, scene::GlobalTransform>()) {
-        const auto it = seen->sources.find(entity);
-        if (it == seen->sources.end() || !same_bits(it->second.matrix, global.matrix) ||
+        const auto it = seen.sources.find(entity);
+        if (it == seen.sources.end() || !same_bits(it->second.matrix, global.matrix) ||
             !same_bits(it->second.half_extents, collider.half_extents)) {
             placed.emplace_back(entity, ColliderSource{global.matrix, collider.half_extents});
         }
@@ -63,7 +60,7 @@ void sync_colliders(ecs::World& world) {
         return;
     }
 
-    Physics& physics = *world.resource_mut<Physics>();
+    Physics& physics = world.required_resource_mut<Physics>();
     for (ecs::Entity e : gone) {
         physics.world.remove(physics.colliders[e]);
         physics.colliders.erase(e);

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 
+#include <cxxabi.h>
+
+#include "engine/core/assert.hpp"
 #include "engine/ecs/commands.hpp"
 
 namespace engine::ecs {
@@ -10,6 +15,22 @@ namespace engine::ecs {
 std::size_t detail::next_type_id() {
     static std::atomic<std::size_t> next{0};
     return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void detail::missing_resource(std::string_view type) {
+    core::fatal("no resource " + std::string(type) + ": is the plugin that installs it added?");
+}
+
+void detail::single_not_one(std::string_view types, bool several) {
+    core::fatal(std::string(several ? "several entities have " : "no entity has ") +
+                std::string(types) + ", where exactly one was expected");
+}
+
+std::string detail::demangled(const char* mangled) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 World::World() = default;

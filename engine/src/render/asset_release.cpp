@@ -15,13 +15,12 @@ void ReleaseUnreferencedAssets::operator()(app::SystemContext& ctx) {
         }
     });
     images_.run(w, [&w](auto&& refer) {
-        if (const auto* materials = w.resource<Assets<StandardMaterial>>()) {
-            materials->for_each([&refer](Handle<StandardMaterial>, const StandardMaterial& m) {
+        w.required_resource<draw::Assets<StandardMaterial>>().for_each(
+            [&refer](draw::Handle<StandardMaterial>, const StandardMaterial& m) {
                 if (m.base_color_texture) {
                     refer(*m.base_color_texture);
                 }
             });
-        }
     });
 }
 

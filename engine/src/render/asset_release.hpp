@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/app/schedule.hpp"
-#include "engine/render/assets.hpp"
-#include "engine/render/image.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
@@ -22,13 +22,10 @@ public:
     // `mark(refer)` calls refer(handle) for every handle in use.
     template <class Mark>
     void run(ecs::World& world, Mark&& mark) {
-        const auto* store = world.resource<Assets<T>>();
-        if (store == nullptr) {
-            return;
-        }
+        const auto& store = world.required_resource<draw::Assets<T>>();
         marked_.assign(marked_.size(), false);
-        mark([&](Handle<T> h) {
-            if (store->get(h) != nullptr) {
+        mark([&](draw::Handle<T> h) {
+            if (store.get(h) != nullptr) {
                 if (h.index >= marked_.size()) {
                     marked_.resize(h.index + 1, false);
                 }
@@ -36,21 +33,22 @@ public:
             }
         });
         doomed_.clear();
-        store->collect_unreferenced(
+        store.collect_unreferenced(
             added_before_,
-            [this](Handle<T> h) { return h.index < marked_.size() && marked_[h.index]; }, doomed_);
-        added_before_ = store->adds();
+            [this](draw::Handle<T> h) { return h.index < marked_.size() && marked_[h.index]; },
+            doomed_);
+        added_before_ = store.adds();
         if (!doomed_.empty()) {
-            auto* writable = world.resource_mut<Assets<T>>();
-            for (Handle<T> h : doomed_) {
-                writable->remove(h);
+            auto& writable = world.required_resource_mut<draw::Assets<T>>();
+            for (draw::Handle<T> h : doomed_) {
+                writable.remove(h);
             }
         }
     }
 
 private:
     std::vector<bool> marked_;
-    std::vector<Handle<T>> doomed_;
+    std::vector<draw::Handle<T>> doomed_;
     std::uint64_t added_before_ = 0;
 };
 
@@ -63,7 +61,7 @@ public:
 private:
     StoreRelease<Mesh> meshes_;
     StoreRelease<StandardMaterial> materials_;
-    StoreRelease<Image> images_;
+    StoreRelease<draw::Image> images_;
 };
 
 }  // namespace engine::render

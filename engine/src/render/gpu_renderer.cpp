@@ -44,7 +44,7 @@ void main() {
 
 namespace {
 
-bool upload_texture(gl::Texture& texture, const Image& image) {
+bool upload_texture(gl::Texture& texture, const draw::Image& image) {
     if (image.width == 0 || image.height == 0 ||
         image.pixels.size() / image.bytes_per_pixel() / image.width < image.height) {
         return false;
@@ -54,7 +54,7 @@ bool upload_texture(gl::Texture& texture, const Image& image) {
     }
     glBindTexture(GL_TEXTURE_2D, texture.id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (image.format == ImageFormat::R8) {
+    if (image.format == draw::ImageFormat::R8) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(image.width),
                      static_cast<GLsizei>(image.height), 0, GL_RED, GL_UNSIGNED_BYTE,
                      image.pixels.data());
@@ -64,16 +64,16 @@ bool upload_texture(gl::Texture& texture, const Image& image) {
                      image.pixels.data());
     }
     const auto& s = image.sampler;
-    const GLint wrap = s.address == AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    const GLint wrap = s.address == draw::AddressMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    s.mag == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
-    GLint min_filter = s.min == FilterMode::Linear ? GL_LINEAR : GL_NEAREST;
+                    s.mag == draw::FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
+    GLint min_filter = s.min == draw::FilterMode::Linear ? GL_LINEAR : GL_NEAREST;
     if (s.mipmaps) {
         glGenerateMipmap(GL_TEXTURE_2D);
         min_filter =
-            s.min == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+            s.min == draw::FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     return true;
@@ -81,7 +81,8 @@ bool upload_texture(gl::Texture& texture, const Image& image) {
 
 }  // namespace
 
-GLuint TextureCache::get(const Assets<Image>& images, Handle<Image> handle) {
+GLuint TextureCache::get(const draw::Assets<draw::Image>& images,
+                         draw::Handle<draw::Image> handle) {
     const gl::Texture* texture = cache_.get(images, handle, upload_texture);
     return texture != nullptr ? texture->id() : 0;
 }
@@ -237,9 +238,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         cameras.begin(), cameras.end(), [&world](const CameraView& a, const CameraView& b) {
             return world.get<Camera>(a.entity)->order < world.get<Camera>(b.entity)->order;
         });
-    if (const auto* images = world.resource<Assets<Image>>()) {
-        textures_.sweep(*images);
-    }
+    textures_.sweep(world.required_resource<draw::Assets<draw::Image>>());
     scene_->begin_frame(world, cameras, textures_);
 
     const bool capturing = !world.view<ScreenshotRequest>().empty();
@@ -248,9 +247,7 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         ensure_display_frame();
         display = display_fbo_.id();
     }
-    const auto* clear = world.resource<ClearColor>();
-    const glm::vec3 background =
-        clear != nullptr ? glm::vec3(clear->color.linear) : glm::vec3(0.0f);
+    const glm::vec3 background = glm::vec3(world.required_resource<ClearColor>().color.linear);
     if (scene_->needs_hdr()) {
         ensure_hdr_frame();
         // The tone map turns this back into the clear colour, so the background shows it
@@ -260,8 +257,8 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         draw_scene(world, cameras, hdr_fbo_.id(), SceneOutput::Hdr);
         tonemap(display);
     } else {
-        glClearColor(linear_to_srgb(background.r), linear_to_srgb(background.g),
-                     linear_to_srgb(background.b), 1.0f);
+        glClearColor(draw::linear_to_srgb(background.r), draw::linear_to_srgb(background.g),
+                     draw::linear_to_srgb(background.b), 1.0f);
         draw_scene(world, cameras, display, SceneOutput::Display);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, display);

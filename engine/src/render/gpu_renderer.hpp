@@ -17,10 +17,10 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
 #include "engine/ecs/world.hpp"
-#include "engine/render/assets.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/image.hpp"
 #include "engine/window/window.hpp"
 #include "gl.hpp"
 #include "upload_cache.hpp"
@@ -35,13 +35,13 @@ class TextureCache {
 public:
     // 0 when the handle is dead or the image is malformed (no pixels, fewer bytes than its
     // size needs).
-    GLuint get(const Assets<Image>& images, Handle<Image> handle);
+    GLuint get(const draw::Assets<draw::Image>& images, draw::Handle<draw::Image> handle);
     // Frees the textures of images that left their store.
-    void sweep(const Assets<Image>& images) { cache_.sweep(images); }
+    void sweep(const draw::Assets<draw::Image>& images) { cache_.sweep(images); }
     void clear() { cache_.clear(); }
 
 private:
-    UploadCache<Image, gl::Texture> cache_;
+    UploadCache<draw::Image, gl::Texture> cache_;
 };
 
 // What one camera sees, for the passes that draw the scene.

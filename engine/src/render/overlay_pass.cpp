@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/render/overlay.hpp"
+#include "engine/draw/overlay.hpp"
 #include "gpu_renderer.hpp"
 #include "shader_snippets.hpp"
 
@@ -72,7 +72,7 @@ struct Batch {
     GLsizei count = 0;
     GLuint texture = 0;
     int mode = 0;
-    std::optional<Rect> clip;
+    std::optional<draw::Rect> clip;
 };
 
 }  // namespace
@@ -117,25 +117,24 @@ OverlayPass::~OverlayPass() = default;
 
 void OverlayPass::draw(ecs::World& world, glm::ivec2 physical_size, glm::vec2 logical_size,
                        TextureCache& textures) {
-    const auto* list = world.resource<OverlayDrawList>();
-    if (list == nullptr || list->quads.empty() || logical_size.x <= 0.0f ||
-        logical_size.y <= 0.0f) {
+    const auto& list = world.required_resource<draw::OverlayDrawList>();
+    if (list.quads.empty() || logical_size.x <= 0.0f || logical_size.y <= 0.0f) {
         return;
     }
-    const auto* images = world.resource<Assets<Image>>();
+    const auto& images = world.required_resource<draw::Assets<draw::Image>>();
     State& s = *state_;
     s.vertices.clear();
     s.batches.clear();
-    for (const OverlayQuad& quad : list->quads) {
+    for (const draw::OverlayQuad& quad : list.quads) {
         GLuint texture = 0;
         int mode = 0;
-        if (quad.texture && images != nullptr) {
-            texture = textures.get(*images, *quad.texture);
+        if (quad.texture) {
+            texture = textures.get(images, *quad.texture);
             if (texture == 0) {
                 continue;
             }
-            const Image* image = images->get(*quad.texture);
-            mode = image->format == ImageFormat::R8 ? 1 : 2;
+            const draw::Image* image = images.get(*quad.texture);
+            mode = image->format == draw::ImageFormat::R8 ? 1 : 2;
         }
         if (s.batches.empty() || s.batches.back().texture != texture ||
             s.batches.back().mode != mode || s.batches.back().clip != quad.clip) {

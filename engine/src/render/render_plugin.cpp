@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "asset_release.hpp"
+#include "engine/draw/image.hpp"
+#include "engine/draw/overlay.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
-#include "engine/render/overlay.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/window/window.hpp"
 #include "gpu_renderer.hpp"
@@ -16,12 +16,12 @@ namespace engine::render {
 
 void RenderPlugin::build(app::App& app) const {
     ecs::World& w = app.world();
-    w.init_resource<Assets<Mesh>>();
-    w.init_resource<Assets<StandardMaterial>>();
-    w.init_resource<Assets<Image>>();
+    w.init_resource<draw::Assets<Mesh>>();
+    w.init_resource<draw::Assets<StandardMaterial>>();
+    w.init_resource<draw::Assets<draw::Image>>();
     w.init_resource<ClearColor>();
     w.init_resource<AmbientLight>();
-    w.init_resource<OverlayDrawList>();
+    w.init_resource<draw::OverlayDrawList>();
     app.add_plugin(scene::TransformPlugin{});
     app.add_systems(app::Stage::PostUpdate,
                     app::system(ReleaseUnreferencedAssets{}, "release_unreferenced_assets"));

@@ -332,21 +332,18 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
     keys.clear();
     batch_keys.clear();
     shadow_keys.clear();
-    const auto* mesh_store = world.resource<Assets<Mesh>>();
-    const auto* materials = world.resource<Assets<StandardMaterial>>();
-    const auto* images = world.resource<Assets<Image>>();
-    if (mesh_store == nullptr || materials == nullptr) {
-        return;
-    }
-    meshes.sweep(*mesh_store);
+    const auto& mesh_store = world.required_resource<draw::Assets<Mesh>>();
+    const auto& materials = world.required_resource<draw::Assets<StandardMaterial>>();
+    const auto& images = world.required_resource<draw::Assets<draw::Image>>();
+    meshes.sweep(mesh_store);
     for (auto [e, mesh3d, material3d, global] :
          world.view<Mesh3d, MeshMaterial3d, GlobalTransform>()) {
-        const StandardMaterial* material = materials->get(material3d.material);
+        const StandardMaterial* material = materials.get(material3d.material);
         if (material == nullptr || !is_finite(global.matrix)) {
             continue;
         }
         const GpuMesh* gpu =
-            meshes.get(*mesh_store, mesh3d.mesh, [this](GpuMesh& out, const Mesh& mesh) {
+            meshes.get(mesh_store, mesh3d.mesh, [this](GpuMesh& out, const Mesh& mesh) {
                 ++mesh_uploads;
                 return upload_mesh(out, mesh);
             });
@@ -360,8 +357,8 @@ void ScenePass::State::gather_drawables(ecs::World& world, TextureCache& texture
         const auto* layers = world.get<RenderLayers>(e);
         const RenderLayers on = layers != nullptr ? *layers : RenderLayers{};
         GLuint texture = white.id();
-        if (material->base_color_texture && images != nullptr) {
-            if (const GLuint t = textures.get(*images, *material->base_color_texture); t != 0) {
+        if (material->base_color_texture) {
+            if (const GLuint t = textures.get(images, *material->base_color_texture); t != 0) {
                 texture = t;
             }
         }
@@ -482,8 +479,7 @@ void ScenePass::begin_frame(ecs::World& world, std::span<const CameraView> camer
                             TextureCache& textures) {
     State& s = *state_;
     ++s.frame_serial;
-    const auto* ambient = world.resource<AmbientLight>();
-    s.ambient = ambient != nullptr ? ambient_radiance(*ambient) : glm::vec3(0.0f);
+    s.ambient = ambient_radiance(world.required_resource<AmbientLight>());
     s.gather_lights(world);
     s.gather_drawables(world, textures);
     s.render_shadows(cameras);

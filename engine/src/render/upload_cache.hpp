@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "engine/render/assets.hpp"
+#include "engine/draw/assets.hpp"
 
 namespace engine::render {
 
@@ -17,7 +17,7 @@ public:
     // version yet; nullptr when the handle is dead or upload returned false (an asset that
     // cannot be drawn). A slot that holds a new asset starts again from an empty Gpu.
     template <class Upload>
-    const Gpu* get(const Assets<T>& store, Handle<T> handle, Upload&& upload) {
+    const Gpu* get(const draw::Assets<T>& store, draw::Handle<T> handle, Upload&& upload) {
         const T* asset = store.get(handle);
         if (asset == nullptr) {
             return nullptr;
@@ -37,13 +37,13 @@ public:
     }
 
     // Frees the copies of assets that left the store; costs nothing while it removed none.
-    void sweep(const Assets<T>& store) {
+    void sweep(const draw::Assets<T>& store) {
         if (store.removals() == swept_removals_) {
             return;
         }
         swept_removals_ = store.removals();
         std::erase_if(entries_, [&store](const auto& entry) {
-            return store.get(Handle<T>{entry.first, entry.second.generation}) == nullptr;
+            return store.get(draw::Handle<T>{entry.first, entry.second.generation}) == nullptr;
         });
     }
 

@@ -3,8 +3,8 @@
 
 #include <glm/common.hpp>
 
+#include "engine/draw/overlay.hpp"
 #include "engine/log/log.hpp"
-#include "engine/render/overlay.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -19,7 +19,7 @@ namespace engine::ui {
 
 namespace {
 
-using render::OverlayQuad;
+using draw::OverlayQuad;
 
 using detail::intersect;
 using detail::overlaps;
@@ -27,7 +27,7 @@ using detail::overlaps;
 // One frame's drawing. Glyph quads carry atlas pixel coordinates as uv until `finish`.
 struct Painter {
     ecs::World& w;
-    render::Assets<render::Image>& images;
+    draw::Assets<draw::Image>& images;
     detail::GlyphAtlas& atlas;
     Font& font;
     std::vector<OverlayQuad>& quads;
@@ -153,35 +153,31 @@ struct Painter {
 void build_draw_list(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto window_entity = w.single<window::Window, window::PrimaryWindow>();
-    const auto* stack = w.resource<UiStack>();
-    auto* list = w.resource_mut<render::OverlayDrawList>();
-    auto* images = w.resource_mut<render::Assets<render::Image>>();
-    auto* atlas = w.resource_mut<detail::GlyphAtlas>();
-    auto* font = w.resource_mut<Font>();
-    if (!window_entity || stack == nullptr || list == nullptr || images == nullptr ||
-        atlas == nullptr || font == nullptr) {
+    const auto& stack = w.required_resource<UiStack>();
+    auto& list = w.required_resource_mut<draw::OverlayDrawList>();
+    auto& images = w.required_resource_mut<draw::Assets<draw::Image>>();
+    auto& atlas = w.required_resource_mut<detail::GlyphAtlas>();
+    auto& font = w.required_resource_mut<Font>();
+    if (!window_entity) {
         return;
     }
     const window::Window& win = *w.get<window::Window>(*window_entity);
     const float scale =
         std::isfinite(win.scale_factor) && win.scale_factor > 0.0f ? win.scale_factor : 1.0f;
-    std::optional<ecs::Entity> focus;
-    if (const auto* f = w.resource<InputFocus>()) {
-        focus = f->entity;
-    }
-    Painter painter{
-        w, *images, *atlas, *font, list->quads, scale, Rect{{0.0f, 0.0f}, win.logical_size}, {}};
-    painter.paint(stack->entities, focus);
+    const std::optional<ecs::Entity> focus = w.required_resource<InputFocus>().entity;
+    Painter painter{w, images, atlas, font, list.quads, scale, Rect{{0.0f, 0.0f}, win.logical_size},
+                    {}};
+    painter.paint(stack.entities, focus);
     // A full atlas starts over once per frame with only this frame's glyphs; what still does
     // not fit is left out of this frame.
-    if (painter.atlas_full && atlas->reset(*images)) {
-        painter.paint(stack->entities, focus);
+    if (painter.atlas_full && atlas.reset(images)) {
+        painter.paint(stack.entities, focus);
     }
-    if (painter.atlas_full && !atlas->overflowing) {
+    if (painter.atlas_full && !atlas.overflowing) {
         log::logger("engine::ui")
             ->warn("the glyph atlas cannot hold this frame's glyphs; some text is left out");
     }
-    atlas->overflowing = painter.atlas_full;
+    atlas.overflowing = painter.atlas_full;
     painter.finish();
 }
 

@@ -11,14 +11,14 @@ namespace {
 constexpr int padding = 1;
 }  // namespace
 
-render::Image* GlyphAtlas::pixels(render::Assets<render::Image>& images) {
-    render::Image* image = images.get_mut(image_);
+draw::Image* GlyphAtlas::pixels(draw::Assets<draw::Image>& images) {
+    draw::Image* image = images.get_mut(image_);
     if (image == nullptr || static_cast<int>(image->width) != size_) {
         // First use, or the image was removed behind the atlas' back: start over.
         size_ = initial_size;
-        render::Image fresh;
+        draw::Image fresh;
         fresh.width = fresh.height = static_cast<std::uint32_t>(size_);
-        fresh.format = render::ImageFormat::R8;
+        fresh.format = draw::ImageFormat::R8;
         fresh.pixels.assign(static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_), 0);
         image_ = images.add(std::move(fresh));
         shelf_x_ = shelf_y_ = shelf_height_ = 0;
@@ -28,7 +28,7 @@ render::Image* GlyphAtlas::pixels(render::Assets<render::Image>& images) {
     return image;
 }
 
-const AtlasGlyph* GlyphAtlas::get(Font& font, render::Assets<render::Image>& images,
+const AtlasGlyph* GlyphAtlas::get(Font& font, draw::Assets<draw::Image>& images,
                                   std::uint32_t glyph, float pixels_per_em) {
     // Sizes are told apart to a quarter pixel.
     if (!std::isfinite(pixels_per_em) || pixels_per_em <= 0.0f) {
@@ -69,7 +69,7 @@ const AtlasGlyph* GlyphAtlas::get(Font& font, render::Assets<render::Image>& ima
         placed.position = {shelf_x_ + padding, shelf_y_ + padding};
         shelf_x_ += w;
         shelf_height_ = std::max(shelf_height_, h);
-        render::Image* image = pixels(images);
+        draw::Image* image = pixels(images);
         for (int row = 0; row < bitmap.height; ++row) {
             std::memcpy(&image->pixels[static_cast<std::size_t>(placed.position.y + row) *
                                            static_cast<std::size_t>(size_) +
@@ -84,11 +84,11 @@ const AtlasGlyph* GlyphAtlas::get(Font& font, render::Assets<render::Image>& ima
 
 // Doubling keeps every packed glyph where it is, so pixel positions stay valid; only
 // normalised texture coordinates change, which the draw pass computes at its end.
-bool GlyphAtlas::grow(render::Assets<render::Image>& images) {
+bool GlyphAtlas::grow(draw::Assets<draw::Image>& images) {
     if (size_ >= max_size) {
         return false;
     }
-    render::Image* image = pixels(images);
+    draw::Image* image = pixels(images);
     const int bigger = size_ * 2;
     std::vector<std::uint8_t> grown(
         static_cast<std::size_t>(bigger) * static_cast<std::size_t>(bigger), 0);
@@ -104,13 +104,13 @@ bool GlyphAtlas::grow(render::Assets<render::Image>& images) {
     return true;
 }
 
-bool GlyphAtlas::reset(render::Assets<render::Image>& images) {
+bool GlyphAtlas::reset(draw::Assets<draw::Image>& images) {
     if (glyphs_.empty()) {
         return false;
     }
     glyphs_.clear();
     shelf_x_ = shelf_y_ = shelf_height_ = 0;
-    if (render::Image* image = images.get_mut(image_)) {
+    if (draw::Image* image = images.get_mut(image_)) {
         std::fill(image->pixels.begin(), image->pixels.end(), std::uint8_t{0});
     }
     return true;

@@ -8,8 +8,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/render/assets.hpp"
-#include "engine/render/image.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
 #include "engine/ui/text.hpp"
 
 namespace engine::ui::detail {
@@ -28,12 +28,12 @@ public:
 
     // The glyph at `pixels_per_em`, rasterised and packed if new; nullptr when it does not fit
     // in an atlas of the largest size.
-    const AtlasGlyph* get(Font& font, render::Assets<render::Image>& images, std::uint32_t glyph,
+    const AtlasGlyph* get(Font& font, draw::Assets<draw::Image>& images, std::uint32_t glyph,
                           float pixels_per_em);
     // Forgets every glyph (the image keeps its size); returns whether anything was dropped.
-    bool reset(render::Assets<render::Image>& images);
+    bool reset(draw::Assets<draw::Image>& images);
 
-    [[nodiscard]] render::Handle<render::Image> image() const { return image_; }
+    [[nodiscard]] draw::Handle<draw::Image> image() const { return image_; }
     [[nodiscard]] int size() const { return size_; }
     [[nodiscard]] std::size_t entries() const { return glyphs_.size(); }
 
@@ -41,10 +41,10 @@ public:
     bool overflowing = false;
 
 private:
-    bool grow(render::Assets<render::Image>& images);
-    render::Image* pixels(render::Assets<render::Image>& images);
+    bool grow(draw::Assets<draw::Image>& images);
+    draw::Image* pixels(draw::Assets<draw::Image>& images);
 
-    render::Handle<render::Image> image_;
+    draw::Handle<draw::Image> image_;
     int size_ = 0;
     int shelf_x_ = 0;
     int shelf_y_ = 0;

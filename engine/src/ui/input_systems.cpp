@@ -40,11 +40,11 @@ bool interactive(const ecs::World& w, ecs::Entity e) {
 template <class Wanted>
 std::optional<ecs::Entity> topmost_under(ecs::World& w, std::optional<glm::vec2> pointer,
                                          Wanted wanted) {
-    const auto* stack = w.resource<UiStack>();
-    if (!pointer || stack == nullptr) {
+    const auto& stack = w.required_resource<UiStack>();
+    if (!pointer) {
         return std::nullopt;
     }
-    for (auto it = stack->entities.rbegin(); it != stack->entities.rend(); ++it) {
+    for (auto it = stack.entities.rbegin(); it != stack.entities.rend(); ++it) {
         const ComputedNode* node = w.get<ComputedNode>(*it);
         if (node != nullptr && w.alive(*it) && wanted(*it) && detail::hits(*node, *pointer)) {
             return *it;
@@ -61,38 +61,37 @@ std::optional<ecs::Entity> pick(ecs::World& w, std::optional<glm::vec2> pointer)
 // The focused entity, when it is still alive and was displayed at the last layout. A hidden
 // one keeps the focus, unused, so it takes typing again once it is shown.
 std::optional<ecs::Entity> focused(ecs::World& w) {
-    const auto* focus = w.resource<InputFocus>();
-    if (focus == nullptr || !focus->entity) {
+    const auto& focus = w.required_resource<InputFocus>();
+    if (!focus.entity) {
         return std::nullopt;
     }
-    if (!w.alive(*focus->entity)) {
-        w.resource_mut<InputFocus>()->clear();
+    if (!w.alive(*focus.entity)) {
+        w.required_resource_mut<InputFocus>().clear();
         return std::nullopt;
     }
-    const auto* stack = w.resource<UiStack>();
-    if (stack == nullptr || std::find(stack->entities.begin(), stack->entities.end(),
-                                      *focus->entity) == stack->entities.end()) {
+    const auto& stack = w.required_resource<UiStack>();
+    if (std::find(stack.entities.begin(), stack.entities.end(), *focus.entity) ==
+        stack.entities.end()) {
         return std::nullopt;
     }
-    return focus->entity;
+    return focus.entity;
 }
 
 void set_focus(ecs::World& w, std::optional<ecs::Entity> e) {
-    const auto* focus = w.resource<InputFocus>();
-    if (focus != nullptr && focus->entity != e) {
-        w.resource_mut<InputFocus>()->entity = e;
+    if (w.required_resource<InputFocus>().entity != e) {
+        w.required_resource_mut<InputFocus>().entity = e;
     }
 }
 
 void place_caret(ecs::World& w, ecs::Entity e, glm::vec2 pointer) {
     TextInput* input = w.get<TextInput>(e);
     const ComputedNode* node = w.get<ComputedNode>(e);
-    Font* font = w.resource_mut<Font>();
-    if (input == nullptr || node == nullptr || font == nullptr) {
+    Font& font = w.required_resource_mut<Font>();
+    if (input == nullptr || node == nullptr) {
         return;
     }
     TextLayout line;
-    layout_text(*font, input->value, input->font_size, unbounded, line);
+    layout_text(font, input->value, input->font_size, unbounded, line);
     const glm::vec2 origin = detail::input_text_origin(*node, *input, line);
     input->caret = input->anchor =
         detail::boundary_near(line, input->value.size(), pointer.x - origin.x);
@@ -152,19 +151,18 @@ void update_pointer(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto pointer = pointer_position(w);
     const auto hit = pick(w, pointer);
-    if (const auto* mouse = w.resource<ButtonInput<MouseButton>>()) {
-        const MouseButton left = MouseButton::Left;
-        // Both edges in one frame: the held state tells which came last.
-        const bool release_first = mouse->just_released(left) && mouse->pressed(left);
-        if (release_first) {
-            release(ctx, hit);
-        }
-        if (mouse->just_pressed(left)) {
-            press(w, hit, pointer.value_or(glm::vec2{0.0f}));
-        }
-        if (mouse->just_released(left) && !release_first) {
-            release(ctx, hit);
-        }
+    const auto& mouse = w.required_resource<ButtonInput<MouseButton>>();
+    const MouseButton left = MouseButton::Left;
+    // Both edges in one frame: the held state tells which came last.
+    const bool release_first = mouse.just_released(left) && mouse.pressed(left);
+    if (release_first) {
+        release(ctx, hit);
+    }
+    if (mouse.just_pressed(left)) {
+        press(w, hit, pointer.value_or(glm::vec2{0.0f}));
+    }
+    if (mouse.just_released(left) && !release_first) {
+        release(ctx, hit);
     }
 
     std::vector<ecs::Entity> buttons;
@@ -183,8 +181,8 @@ void update_pointer(app::SystemContext& ctx) {
 
 void scroll_on_wheel(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
-    const auto* wheel = w.resource<window::MouseWheel>();
-    if (wheel == nullptr || wheel->delta.y == 0.0f || !std::isfinite(wheel->delta.y)) {
+    const auto& wheel = w.required_resource<window::MouseWheel>();
+    if (wheel.delta.y == 0.0f || !std::isfinite(wheel.delta.y)) {
         return;
     }
     // The topmost node under the pointer, then its nearest scrolling ancestor (or itself).
@@ -200,7 +198,7 @@ void scroll_on_wheel(app::SystemContext& ctx) {
                 scroll = w.insert(*at, ScrollPosition{});
             }
             // Layout keeps the far end; the near end is known here.
-            scroll->y = std::max(0.0f, scroll->y - wheel->delta.y * wheel_step);
+            scroll->y = std::max(0.0f, scroll->y - wheel.delta.y * wheel_step);
             return;
         }
     }
@@ -208,18 +206,15 @@ void scroll_on_wheel(app::SystemContext& ctx) {
 
 void navigate_focus(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
-    const auto* presses = w.resource<window::KeyPresses>();
-    const auto* stack = w.resource<UiStack>();
-    if (presses == nullptr || stack == nullptr) {
-        return;
-    }
-    const bool tabbed = std::any_of(presses->keys.begin(), presses->keys.end(),
+    const auto& presses = w.required_resource<window::KeyPresses>();
+    const auto& stack = w.required_resource<UiStack>();
+    const bool tabbed = std::any_of(presses.keys.begin(), presses.keys.end(),
                                     [](const window::KeyPress& p) { return p.key == Key::Tab; });
     if (!tabbed) {
         return;
     }
     std::vector<std::pair<int, ecs::Entity>> order;
-    for (ecs::Entity e : stack->entities) {
+    for (ecs::Entity e : stack.entities) {
         const TabIndex* index = w.get<TabIndex>(e);
         if (index != nullptr && index->value >= 0 && w.alive(e)) {
             order.emplace_back(index->value, e);
@@ -238,7 +233,7 @@ void navigate_focus(app::SystemContext& ctx) {
             at = i;
         }
     }
-    for (const window::KeyPress& press : presses->keys) {
+    for (const window::KeyPress& press : presses.keys) {
         if (press.key != Key::Tab) {
             continue;
         }
@@ -256,15 +251,15 @@ void edit_focused_input(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto e = focused(w);
     TextInput* input = e ? w.get<TextInput>(*e) : nullptr;
-    const auto* typed = w.resource<window::TypedText>();
-    const auto* presses = w.resource<window::KeyPresses>();
-    if (input == nullptr || typed == nullptr || presses == nullptr) {
+    const auto& typed = w.required_resource<window::TypedText>();
+    const auto& presses = w.required_resource<window::KeyPresses>();
+    if (input == nullptr) {
         return;
     }
     // Key presses and typed text arrive as two lists, so their order inside one frame is
     // lost; text goes first, as a key's own character comes before the next key's.
-    type_text(*input, typed->text);
-    for (const auto& [key, modifiers] : presses->keys) {
+    type_text(*input, typed.text);
+    for (const auto& [key, modifiers] : presses.keys) {
         if (key == Key::KeyV && modifiers.ctrl) {
             if (const auto* clipboard = w.resource<window::Clipboard>();
                 clipboard != nullptr && clipboard->get_text) {

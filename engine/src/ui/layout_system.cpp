@@ -128,26 +128,26 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
 void update_layout(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
     const auto window_entity = w.single<window::Window, window::PrimaryWindow>();
-    auto* stack = w.resource_mut<UiStack>();
-    auto* font = w.resource_mut<Font>();
-    auto* cache = w.resource_mut<LayoutCache>();
-    if (!window_entity || stack == nullptr || font == nullptr || cache == nullptr) {
+    auto& stack = w.required_resource_mut<UiStack>();
+    auto& font = w.required_resource_mut<Font>();
+    auto& cache = w.required_resource_mut<LayoutCache>();
+    if (!window_entity) {
         return;
     }
     const glm::vec2 viewport = w.get<window::Window>(*window_entity)->logical_size;
     const auto font_added = w.resource_added_tick<Font>();
-    const bool font_changed = cache->font_added != font_added;
-    const bool resized = cache->viewport != viewport;
-    cache->viewport = viewport;
-    cache->font_added = font_added;
-    if (!mark_changed_roots(w, *cache, resized || font_changed, font_changed)) {
+    const bool font_changed = cache.font_added != font_added;
+    const bool resized = cache.viewport != viewport;
+    cache.viewport = viewport;
+    cache.font_added = font_added;
+    if (!mark_changed_roots(w, cache, resized || font_changed, font_changed)) {
         return;
     }
-    const std::uint64_t pass = cache->pass;
-    const std::vector<ecs::Entity>& entities = cache->nodes;
+    const std::uint64_t pass = cache.pass;
+    const std::vector<ecs::Entity>& entities = cache.nodes;
 
     TextLayout scratch;
-    LayoutTree tree = build_tree(w, *font, scratch, entities);
+    LayoutTree tree = build_tree(w, font, scratch, entities);
     const auto laid_out = [&](std::size_t root) {
         return w.get<NodeRecord>(entities[root])->laid_out == pass;
     };
@@ -187,7 +187,7 @@ void update_layout(app::SystemContext& ctx) {
         if (at.laid_out) {
             ComputedNode* computed = w.get<ComputedNode>(e);
             if (computed == nullptr) {
-                computed = w.insert(e, ComputedNode{.first_laid_out = ++stack->laid_out});
+                computed = w.insert(e, ComputedNode{.first_laid_out = ++stack.laid_out});
             }
             computed->rect = boxes[i].rect;
             computed->content = boxes[i].content;
@@ -223,7 +223,7 @@ void update_layout(app::SystemContext& ctx) {
         return a.z != b.z ? a.z < b.z : a.first_laid_out < b.first_laid_out;
     });
 
-    stack->entities.clear();
+    stack.entities.clear();
     std::vector<std::size_t> in_layer;
     for (const Layer& layer : layers) {
         in_layer.assign(1, layer.item);
@@ -233,7 +233,7 @@ void update_layout(app::SystemContext& ctx) {
             if (tree.items[i].style.display == Display::None) {
                 continue;
             }
-            stack->entities.push_back(entities[i]);
+            stack.entities.push_back(entities[i]);
             const auto& children = tree.items[i].children;
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 if (!starts_layer[*it]) {

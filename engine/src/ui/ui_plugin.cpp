@@ -1,8 +1,8 @@
 #include "engine/ui/ui_plugin.hpp"
 
-#include "engine/render/assets.hpp"
-#include "engine/render/image.hpp"
-#include "engine/render/overlay.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
+#include "engine/draw/overlay.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/widgets.hpp"
@@ -20,8 +20,8 @@ void UiToolkitPlugin::build(app::App& app) const {
     w.init_resource<UiStack>();
     w.init_resource<detail::GlyphAtlas>();
     w.init_resource<detail::LayoutCache>();
-    w.init_resource<render::Assets<render::Image>>();
-    w.init_resource<render::OverlayDrawList>();
+    w.init_resource<draw::Assets<draw::Image>>();
+    w.init_resource<draw::OverlayDrawList>();
     app.add_systems(app::Stage::PreUpdate,
                     app::group(app::system(update_pointer, "ui::update_pointer"),
                                app::system(scroll_on_wheel, "ui::scroll_on_wheel"),

@@ -394,6 +394,43 @@ TEST(App, ExitMessageEndsTheLoopAfterTheFrame) {
     EXPECT_EQ(frames, 3);
 }
 
+// A state or a message type the app never added is a forgotten plugin: using it stops the
+// program, naming the type, rather than dropping the request or the message.
+TEST(App, StatesAndMessagesNeverAddedStopTheProgramWhenUsed) {
+    struct Case {
+        const char* what;
+        void (*use)(App&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a request", [](App& app) { request_state(app.world(), Pair::Second); },
+         "fatal: no resource engine::app::NextState<.*Pair>"},
+        {"a run condition",
+         [](App& app) {
+             app.add_systems(Stage::Update,
+                             system([](SystemContext&) {}).run_if(in_state(Pair::First)));
+             app.update(0);
+         },
+         "fatal: no resource engine::app::State<.*Pair>"},
+        {"a write",
+         [](App& app) {
+             app.add_systems(Stage::Update, [](SystemContext& ctx) { ctx.write(Note{"lost"}); });
+             app.update(0);
+         },
+         "fatal: no resource engine::app::Messages<.*Note>"},
+        {"a read",
+         [](App& app) {
+             app.add_systems(Stage::Update, [](SystemContext& ctx) { (void)ctx.read<Note>(); });
+             app.update(0);
+         },
+         "fatal: no resource engine::app::Messages<.*Note>"},
+    };
+    for (const Case& c : cases) {
+        App app;
+        EXPECT_DEATH(c.use(app), c.message) << c.what;
+    }
+}
+
 TEST(App, ASystemThatThrowsStopsTheProgramWithItsName) {
     App app;
     app.add_systems(Stage::Update,

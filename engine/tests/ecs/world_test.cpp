@@ -57,12 +57,56 @@ TEST(World, ViewAndSingle) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a1", "c3"}));
     EXPECT_EQ(w.get<Health>(c)->value, 30);
 
-    EXPECT_FALSE(w.single<Health>()) << "several";
     EXPECT_FALSE(w.single<Marker>()) << "none";
     EXPECT_TRUE((w.view<Name, Marker>().empty())) << "no entity has ever had a Marker";
     w.insert(a, Marker{});
     EXPECT_EQ(w.single<Marker>(), a);
     EXPECT_EQ((w.single<Name, Marker>()), a);
+    EXPECT_EQ((w.required_single<Name, Marker>()), a);
+}
+
+TEST(World, TypeNamesAreSpelledAsInTheSource) {
+    EXPECT_EQ(engine::ecs::type_name<Entity>(), "engine::ecs::Entity");
+    EXPECT_EQ(engine::ecs::type_name<engine::ecs::Trigger<Entity>>(),
+              "engine::ecs::Trigger<engine::ecs::Entity>");
+    EXPECT_EQ(engine::ecs::type_name<Health>(), "(anonymous namespace)::Health");
+}
+
+// A forgotten plugin must not leave a feature quietly dead: required access stops, naming what
+// is missing, and so does a single() that finds several.
+TEST(WorldDeathTest, RequiredAccessAndSeveralSinglesStopNamingTheType) {
+    World w;
+    w.spawn_with(Name{"a"}, Health{1});
+    w.spawn_with(Name{"b"}, Health{2});
+    w.spawn_with(Name{"c"});
+    struct Case {
+        const char* what;
+        void (*access)(World&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"read", [](World& world) { (void)world.required_resource<Health>(); },
+         "fatal: no resource .*Health: is the plugin that installs it added\\?"},
+        {"write", [](World& world) { (void)world.required_resource_mut<Name>(); },
+         "fatal: no resource .*Name: is the plugin that installs it added\\?"},
+        {"none", [](World& world) { (void)world.required_single<Marker>(); },
+         "fatal: no entity has .*Marker, where exactly one was expected"},
+        {"several", [](World& world) { (void)world.single<Name, Health>(); },
+         "fatal: several entities have .*Name, .*Health, where exactly one was expected"},
+        {"several, required", [](World& world) { (void)world.required_single<Health>(); },
+         "fatal: several entities have .*Health, where exactly one was expected"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DEATH(c.access(w), c.message) << c.what;
+    }
+
+    w.insert_resource(Health{7});
+    EXPECT_EQ(w.required_resource<Health>().value, 7);
+    const auto before = *w.resource_changed_tick<Health>();
+    w.advance_tick();
+    w.required_resource_mut<Health>().value = 8;
+    EXPECT_GT(*w.resource_changed_tick<Health>(), before) << "write access stamps";
+    EXPECT_EQ(w.resource<Health>()->value, 8);
 }
 
 TEST(World, DespawnIsRecursiveAndChildrenKeepTheirOrder) {

@@ -9,6 +9,7 @@
 #include "engine/scene/transform.hpp"
 #include "shading.hpp"
 
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::Transform;
 

@@ -6,10 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/render/color.hpp"
+#include "engine/draw/color.hpp"
 #include "engine/render/tonemap.hpp"
 #include "shader_snippets.hpp"
 
+using namespace engine::draw;
 using namespace engine::render;
 
 TEST(ToneMap, ExposureIsEv100Of9Point7) {

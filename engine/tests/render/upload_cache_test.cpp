@@ -5,6 +5,7 @@
 
 #include <string>
 
+using namespace engine::draw;
 using namespace engine::render;
 
 namespace {

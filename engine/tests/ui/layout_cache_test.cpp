@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_plugin.hpp"
@@ -26,7 +25,6 @@ struct UiApp {
     app::App app;
     UiApp() {
         app.add_plugin(window::HeadlessWindowPlugin{});
-        app.add_plugin(render::RenderPlugin{});
         app.add_plugin(UiToolkitPlugin{});
     }
     ecs::World& world() { return app.world(); }
@@ -86,7 +84,7 @@ std::vector<std::string> laid_out(ecs::World& w) {
                       std::to_string(c.rect.max.y) +
                       (c.clip ? " clip " + std::to_string(c.clip->max.y) : ""));
     }
-    for (const render::OverlayQuad& q : w.resource<render::OverlayDrawList>()->quads) {
+    for (const draw::OverlayQuad& q : w.resource<draw::OverlayDrawList>()->quads) {
         const glm::vec4 c = q.color.to_srgb();
         out.push_back("quad " + std::to_string(q.rect.min.x) + "," + std::to_string(q.rect.min.y) +
                       " " + std::to_string(c.r) + std::to_string(c.g) + std::to_string(c.b));

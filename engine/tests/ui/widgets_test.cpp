@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
-#include "engine/render/render_plugin.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/ui/text.hpp"
@@ -33,7 +32,6 @@ class UiApp {
 public:
     UiApp() {
         app.add_plugin(window::HeadlessWindowPlugin{});
-        app.add_plugin(render::RenderPlugin{});
         app.add_plugin(UiToolkitPlugin{});
         app.insert_resource(Activations{});
         app.add_observer<Activate>([](ecs::Trigger<Activate>& t) {
@@ -70,8 +68,8 @@ public:
     }
     Interaction interaction(Entity e) { return *world().get<Interaction>(e); }
     std::vector<Entity>& activations() { return world().resource_mut<Activations>()->targets; }
-    const std::vector<render::OverlayQuad>& quads() {
-        return world().resource<render::OverlayDrawList>()->quads;
+    const std::vector<draw::OverlayQuad>& quads() {
+        return world().resource<draw::OverlayDrawList>()->quads;
     }
 
     app::App app;
@@ -288,7 +286,7 @@ TEST(TextInputFocus, AClickPlacesTheCaretAndTheTextScrollsAndClips) {
     ui.frame();
     TextInput& in = *ui.world().get<TextInput>(e);
     EXPECT_GT(in.scroll, 0.0f) << "the caret at the end is kept in view";
-    for (const render::OverlayQuad& q : ui.quads()) {
+    for (const draw::OverlayQuad& q : ui.quads()) {
         ASSERT_TRUE(q.clip.has_value());
         EXPECT_EQ(*q.clip, ui.world().get<ComputedNode>(e)->content);
     }
@@ -352,12 +350,12 @@ TEST(Drawing, BackgroundThenGlyphsFromTheAtlas) {
     ASSERT_EQ(quads.size(), 4u) << "background, A, B and a box for the missing glyph";
     EXPECT_EQ(quads[0].rect, ui.world().get<ComputedNode>(root)->rect);
     EXPECT_EQ(quads[0].corner_radius, 6.0f);
-    const auto* images = ui.world().resource<render::Assets<render::Image>>();
+    const auto* images = ui.world().resource<draw::Assets<draw::Image>>();
     for (std::size_t i = 1; i < quads.size(); ++i) {
         ASSERT_TRUE(quads[i].texture.has_value());
-        const render::Image* atlas = images->get(*quads[i].texture);
+        const draw::Image* atlas = images->get(*quads[i].texture);
         ASSERT_NE(atlas, nullptr);
-        EXPECT_EQ(atlas->format, render::ImageFormat::R8);
+        EXPECT_EQ(atlas->format, draw::ImageFormat::R8);
         EXPECT_EQ(quads[i].color, Color::srgb(1, 1, 0));
         EXPECT_GE(quads[i].uv.min.x, 0.0f);
         EXPECT_LE(quads[i].uv.max.y, 1.0f);
@@ -379,7 +377,7 @@ TEST(Drawing, TheGlyphAtlasStaysBoundedWhateverTheTexts) {
         ui.frame();
         const auto& quads = ui.quads();
         ASSERT_FALSE(quads.empty());
-        const auto* images = ui.world().resource<render::Assets<render::Image>>();
+        const auto* images = ui.world().resource<draw::Assets<draw::Image>>();
         width = std::max(width, images->get(*quads.back().texture)->width);
         EXPECT_EQ(images->size(), 1u);
     }
@@ -422,7 +420,7 @@ TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
         if (ui_first) {
             app.add_plugin(UiToolkitPlugin{});
         }
-        app.add_plugin(render::RenderPlugin{});
+        app.add_plugin(scene::TransformPlugin{});
         if (!ui_first) {
             app.add_plugin(UiToolkitPlugin{});
         }
@@ -433,7 +431,7 @@ TEST(UiToolkit, LayoutRunsAfterTransformsWhicheverPluginComesFirst) {
                             placed_before_layout = ctx.world.has<scene::GlobalTransform>(placed);
                         }).in_set(UiSet::Layout));
         app.update(0);
-        EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "render first");
+        EXPECT_TRUE(placed_before_layout) << (ui_first ? "UI first" : "transforms first");
     }
 }
 
@@ -492,7 +490,7 @@ TEST(Scrolling, TheWheelScrollsTheNodeUnderThePointerWhichClipsDrawingAndPicking
         EXPECT_EQ(ui.world().get<ComputedNode>(b)->clip, clip);
     }
     std::size_t drawn = 0;
-    for (const render::OverlayQuad& q : ui.quads()) {
+    for (const draw::OverlayQuad& q : ui.quads()) {
         EXPECT_EQ(q.clip, clip);
         ++drawn;
     }

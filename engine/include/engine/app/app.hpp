@@ -139,13 +139,13 @@ App& App::init_state(S initial) {
             entered = true;
             app.run_schedule(on_enter(initial));
         }
-        auto* next = w.resource<NextState<S>>();
-        if (next == nullptr || !next->pending) {
+        const auto& next = w.required_resource<NextState<S>>();
+        if (!next.pending) {
             return;
         }
-        const S to = *next->pending;
-        w.resource_mut<NextState<S>>()->pending.reset();
-        const S from = w.resource<State<S>>()->current;
+        const S to = *next.pending;
+        w.required_resource_mut<NextState<S>>().pending.reset();
+        const S from = w.required_resource<State<S>>().current;
         if (to == from) {
             return;
         }
@@ -159,7 +159,7 @@ App& App::init_state(S initial) {
         for (Entity e : scoped) {
             w.despawn(e);
         }
-        w.resource_mut<State<S>>()->current = to;
+        w.required_resource_mut<State<S>>().current = to;
         app.run_schedule(on_enter(to));
     });
     return *this;

@@ -94,25 +94,30 @@ public:
     [[nodiscard]] T* resource_mut() const {
         return world.resource_mut<T>();
     }
-    [[nodiscard]] const Time& time() const { return *world.resource<Time>(); }
+    // Stop the program, naming the type, when the resource is missing (see World).
+    template <class T>
+    [[nodiscard]] const T& required_resource() const {
+        return world.required_resource<T>();
+    }
+    template <class T>
+    [[nodiscard]] T& required_resource_mut() const {
+        return world.required_resource_mut<T>();
+    }
+    [[nodiscard]] const Time& time() const { return world.required_resource<Time>(); }
 
-    // The messages of type M this system has not seen yet; reading moves its cursor.
+    // The messages of type M this system has not seen yet; reading moves its cursor. A message
+    // type never added with App::add_message stops the program, for reading and writing.
     template <class M>
     MessageRange<M> read() {
-        const auto* messages = world.resource<Messages<M>>();
-        if (messages == nullptr) {
-            return {};
-        }
+        const auto& messages = world.required_resource<Messages<M>>();
         auto& cursor = (*cursors_)[ecs::type_id<M>()];
-        const std::uint64_t from = std::max(cursor, messages->start_sequence());
-        cursor = messages->end_sequence();
-        return MessageRange<M>(messages, from, cursor);
+        const std::uint64_t from = std::max(cursor, messages.start_sequence());
+        cursor = messages.end_sequence();
+        return MessageRange<M>(&messages, from, cursor);
     }
     template <class M>
     void write(M message) {
-        if (auto* messages = world.resource_mut<Messages<M>>()) {
-            messages->write(std::move(message));
-        }
+        world.required_resource_mut<Messages<M>>().write(std::move(message));
     }
 
 private:
@@ -139,10 +144,6 @@ struct Condition {
 template <class F>
 requires std::is_invocable_r_v<bool, F, const World&> Condition condition(F f) {
     return Condition{[f = std::move(f)](const World& w, Tick) { return f(w); }};
-}
-template <class T>
-Condition resource_exists() {
-    return Condition{[](const World& w, Tick) { return w.has_resource<T>(); }};
 }
 // The resource exists and was written since this condition was last evaluated.
 template <class T>

@@ -27,18 +27,15 @@ struct StateScoped {
 
 template <class S>
 Condition in_state(S value) {
-    return Condition{[value](const World& w, Tick) {
-        const auto* state = w.resource<State<S>>();
-        return state != nullptr && state->current == value;
-    }};
+    return Condition{
+        [value](const World& w, Tick) { return w.required_resource<State<S>>().current == value; }};
 }
 
-// Requests a state change (applied at the next transition point).
+// Requests a state change (applied at the next transition point). A state never added with
+// App::add_state stops the program.
 template <class S>
 void request_state(World& world, S value) {
-    if (auto* next = world.resource_mut<NextState<S>>()) {
-        next->set(value);
-    }
+    world.required_resource_mut<NextState<S>>().set(value);
 }
 
 template <class S>

@@ -30,8 +30,6 @@ struct FixedTime {
     Nanos overstep = 0;
     Nanos elapsed = 0;
 
-    [[nodiscard]] float step_secs() const { return static_cast<float>(step) / 1e9f; }
-    [[nodiscard]] float overstep_secs() const { return static_cast<float>(overstep) / 1e9f; }
     [[nodiscard]] float overstep_fraction() const {
         return static_cast<float>(static_cast<double>(overstep) / static_cast<double>(step));
     }

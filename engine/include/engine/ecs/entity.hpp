@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <typeinfo>
 
 namespace engine::ecs {
 
@@ -31,6 +33,17 @@ template <class T>
 std::size_t type_id() {
     static const std::size_t id = detail::next_type_id();
     return id;
+}
+
+namespace detail {
+std::string demangled(const char* mangled);
+}  // namespace detail
+
+// The type's name as the compiler spells it ("engine::window::KeyPresses"), for messages that
+// must say which type was missing.
+template <class T>
+std::string type_name() {
+    return detail::demangled(typeid(T).name());
 }
 
 }  // namespace engine::ecs

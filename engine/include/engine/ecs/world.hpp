@@ -6,11 +6,12 @@
 // through Commands, which are applied between systems, never while a query is being walked.
 #pragma once
 
-#include <cassert>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -79,7 +80,6 @@ public:
 
     [[nodiscard]] const std::vector<Entity>& entities() const { return entities_; }
     [[nodiscard]] std::size_t size() const { return entities_.size(); }
-    T& value_at(std::size_t slot) { return values_[slot]; }
 
 private:
     static constexpr std::uint32_t absent = UINT32_MAX;
@@ -103,6 +103,18 @@ struct ResourceBox final : ResourceBase {
     explicit ResourceBox(T v) : value(std::move(v)) {}
     T value;
 };
+
+// Stop the program through engine::core::fatal, naming the type; out of line so that the
+// templates stay small.
+[[noreturn]] void missing_resource(std::string_view type);
+[[noreturn]] void single_not_one(std::string_view types, bool several);
+
+template <class... Ts>
+std::string type_names() {
+    std::string names;
+    ((names += (names.empty() ? "" : ", "), names += type_name<Ts>()), ...);
+    return names;
+}
 
 }  // namespace detail
 
@@ -179,12 +191,23 @@ public:
     template <class First, class... Rest>
     View<First, Rest...> view();
 
-    // The one entity that has all of Ts, or nothing when there are zero or several.
+    // The one entity that has all of Ts, or nothing when there is none. Several are a
+    // programming error: the program stops, naming the types.
     template <class... Ts>
     [[nodiscard]] std::optional<Entity> single();
     template <class... Ts>
     [[nodiscard]] std::optional<Entity> single() const {
         return const_cast<World*>(this)->single<Ts...>();
+    }
+    // The one entity that has all of Ts, for an entity a plugin always spawns: none or several
+    // stop the program, naming the types.
+    template <class... Ts>
+    [[nodiscard]] Entity required_single() const {
+        const auto found = single<Ts...>();
+        if (!found) {
+            detail::single_not_one(detail::type_names<Ts...>(), false);
+        }
+        return *found;
     }
 
     // Hierarchy --------------------------------------------------------------------------
@@ -239,6 +262,25 @@ public:
         }
         box->changed = tick_;
         return &static_cast<detail::ResourceBox<T>*>(box)->value;
+    }
+    // Required access, for a resource a plugin always installs: its absence is a programming
+    // error (a forgotten plugin), so the program stops, naming the type, instead of a feature
+    // going quietly dead. The write access stamps like resource_mut.
+    template <class T>
+    [[nodiscard]] const T& required_resource() const {
+        const T* value = resource<T>();
+        if (value == nullptr) {
+            detail::missing_resource(type_name<T>());
+        }
+        return *value;
+    }
+    template <class T>
+    [[nodiscard]] T& required_resource_mut() {
+        T* value = resource_mut<T>();
+        if (value == nullptr) {
+            detail::missing_resource(type_name<T>());
+        }
+        return *value;
     }
     // Ticks of the last insert and the last write; nullopt when absent.
     template <class T>
@@ -406,7 +448,7 @@ std::optional<Entity> World::single() {
     std::optional<Entity> found;
     for (auto&& item : view<Ts...>()) {
         if (found) {
-            return std::nullopt;
+            detail::single_not_one(detail::type_names<Ts...>(), true);
         }
         found = std::get<0>(item);
     }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "engine/render/color.hpp"
+#include "engine/draw/color.hpp"
 
 namespace engine::render {
 
@@ -51,13 +51,13 @@ struct RenderLayers {
 // Resources.
 // The background of cameras that clear: the picture shows exactly this colour there.
 struct ClearColor {
-    Color color = Color::srgb(0.17f, 0.17f, 0.17f);
+    draw::Color color = draw::Color::srgb(0.17f, 0.17f, 0.17f);
 };
 // Ambient light: light of colour × brightness × exposure arriving from every direction,
 // unshadowed, on every layer. A lit surface gains its diffuse colour times that (plus the
 // matching specular share); brightness 600 is a soft overcast fill at the fixed exposure.
 struct AmbientLight {
-    Color color = Color::white();
+    draw::Color color = draw::Color::white();
     float brightness = 80.0f;
 };
 
@@ -67,7 +67,7 @@ struct AmbientLight {
 // order) that sees the light's layers and covers what that camera sees within 45 m, fading
 // out toward that distance; opaque meshes on the light's layers cast into it.
 struct DirectionalLight {
-    Color color = Color::white();
+    draw::Color color = draw::Color::white();
     float illuminance = 10000.0f;  // lux
     bool shadows = false;
     // Metres the shadow lookup moves toward the light, against surfaces shadowing themselves.
@@ -86,10 +86,10 @@ struct FogExponentialSquared {
     float density = 0.0f;  // per metre
 };
 struct DistanceFog {
-    Color color = Color::white();
+    draw::Color color = draw::Color::white();
     // A glow added to the fog colour when looking toward a directional light: this colour
     // (times its alpha) times the light, times cos(angle to the light)^exponent.
-    Color directional_light_color = Color::transparent();
+    draw::Color directional_light_color = draw::Color::transparent();
     float directional_light_exponent = 8.0f;
     FogExponentialSquared falloff;
 };

@@ -14,27 +14,27 @@
 
 #include <optional>
 
-#include "engine/render/assets.hpp"
-#include "engine/render/color.hpp"
-#include "engine/render/image.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/color.hpp"
+#include "engine/draw/image.hpp"
 
 namespace engine::render {
 
 enum class AlphaMode { Opaque, Blend };
 
 struct StandardMaterial {
-    Color base_color = Color::white();
-    std::optional<Handle<Image>> base_color_texture;
+    draw::Color base_color = draw::Color::white();
+    std::optional<draw::Handle<draw::Image>> base_color_texture;
     float perceptual_roughness = 0.5f;
     float metallic = 0.0f;
     float reflectance = 0.5f;
-    Color emissive = Color::black();
+    draw::Color emissive = draw::Color::black();
     AlphaMode alpha_mode = AlphaMode::Opaque;
     bool unlit = false;
 };
 
 struct MeshMaterial3d {
-    Handle<StandardMaterial> material;
+    draw::Handle<StandardMaterial> material;
 };
 
 }  // namespace engine::render

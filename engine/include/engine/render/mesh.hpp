@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/render/assets.hpp"
+#include "engine/draw/assets.hpp"
 
 namespace engine::render {
 
@@ -47,7 +47,7 @@ struct Mesh::Coarser {
 };
 
 struct Mesh3d {
-    Handle<Mesh> mesh;
+    draw::Handle<Mesh> mesh;
 };
 
 }  // namespace engine::render

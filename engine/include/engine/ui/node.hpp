@@ -11,13 +11,13 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/render/color.hpp"
-#include "engine/render/overlay.hpp"
+#include "engine/draw/color.hpp"
+#include "engine/draw/overlay.hpp"
 
 namespace engine::ui {
 
-using render::Color;
-using render::Rect;
+using draw::Color;
+using draw::Rect;
 
 // A width limit that never binds.
 inline constexpr float unbounded = std::numeric_limits<float>::infinity();

@@ -45,7 +45,8 @@ void build_draw_list(app::SystemContext& ctx);
 
 // Adds the resources Font (the default font), InputFocus, UiStack and, when missing,
 // Assets<Image> and OverlayDrawList, and the systems above. Needs the window's input resources
-// (WindowPlugin or HeadlessWindowPlugin).
+// (WindowPlugin or HeadlessWindowPlugin): without them its systems stop the program, naming the
+// missing one.
 struct UiToolkitPlugin {
     void build(app::App& app) const;
 };

@@ -30,8 +30,8 @@ struct Window {
 };
 struct PrimaryWindow {};
 
-// The Window of the one entity that has both Window and PrimaryWindow; null when no such
-// entity exists or several do, so callers skip the frame rather than fail.
+// The Window of the one entity that has both Window and PrimaryWindow; null when there is none
+// (callers skip the frame). Several stop the program.
 Window* primary_window(ecs::World& world);
 const Window* primary_window(const ecs::World& world);
 

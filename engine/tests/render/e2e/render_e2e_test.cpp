@@ -26,6 +26,7 @@
 #include "engine/window/window.hpp"
 
 using namespace engine;
+using namespace engine::draw;
 using namespace engine::render;
 using engine::scene::GlobalTransform;
 using engine::scene::Transform;

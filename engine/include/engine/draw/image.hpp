@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine::render {
+namespace engine::draw {
 
 enum class ImageFormat {
     Rgba8Srgb,  // colour textures
@@ -33,4 +33,4 @@ struct Image {
     }
 };
 
-}  // namespace engine::render
+}  // namespace engine::draw

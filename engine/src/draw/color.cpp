@@ -1,8 +1,8 @@
-#include "engine/render/color.hpp"
+#include "engine/draw/color.hpp"
 
 #include <cmath>
 
-namespace engine::render {
+namespace engine::draw {
 
 float srgb_to_linear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
@@ -20,4 +20,4 @@ glm::vec4 Color::to_srgb() const {
     return {linear_to_srgb(linear.r), linear_to_srgb(linear.g), linear_to_srgb(linear.b), linear.a};
 }
 
-}  // namespace engine::render
+}  // namespace engine::draw

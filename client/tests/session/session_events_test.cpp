@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
+#include "headless_client.hpp"
 #include "net/bridge.hpp"
 #include "session.hpp"
 #include "session_events.hpp"
-#include "support.hpp"
 
 namespace hs = harrowfen_shared;
 namespace net = harrowfen_client::net;
@@ -394,13 +394,20 @@ TEST(NetworkEventHandler, RaidJoinedKeepsTheFirstFourFieldsAsTheyCame) {
     EXPECT_EQ(rig.notices(), std::vector<std::string>{"a"});
 }
 
-TEST(NetworkEventHandler, WithoutABridgeEverythingButTheSendsIsApplied) {
+// The bridge comes with NetworkPlugin: a session without it is a programming error, not a
+// session whose sends go nowhere.
+TEST(NetworkEventHandler, ABridgeIsRequiredAndWithOneTheQuickStartIsApplied) {
     engine::app::App app;
     app.add_plugin(SessionPlugin{});
+    app.add_plugin(SessionEventsPlugin{});
     app.add_message<NetworkEvent>();
     app.insert_resource(QuickRaid{MapKind::Raid});
     app.add_systems(engine::app::Stage::Startup,
                     engine::app::system(harrowfen_client::quick_start_login, "quick_start_login"));
+    EXPECT_DEATH(app.update(0), "fatal: no resource harrowfen_client::net::NetworkBridge");
+
+    auto [bridge, link] = net::make_bridge();
+    app.insert_resource(std::move(bridge));
     app.update(0);
     EXPECT_EQ(engine::app::current_state<Screen>(app.world()), Screen::Connecting);
 

@@ -3,7 +3,7 @@
 
 #include <glm/vec4.hpp>
 
-namespace engine::render {
+namespace engine::draw {
 
 struct Color {
     // Linear RGB and alpha.
@@ -25,4 +25,4 @@ struct Color {
 float srgb_to_linear(float c);
 float linear_to_srgb(float c);
 
-}  // namespace engine::render
+}  // namespace engine::draw

@@ -11,9 +11,9 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/scene/transform.hpp"
+#include "headless_client.hpp"
 #include "screenshots.hpp"
 #include "session.hpp"
-#include "support.hpp"
 
 using namespace harrowfen_client;
 using engine::app::App;
@@ -149,6 +149,7 @@ TEST(Startup, PlaygroundOptionLeavesLoginInTheFirstFrame) {
 TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
     HeadlessClient client({});
     auto& w = client.app.world();
+    using namespace engine::draw;
     using namespace engine::render;
     using namespace engine::scene;
     const auto main = w.single<cameras::MainCamera>();

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace engine::render {
+namespace engine::draw {
 
 template <class T>
 struct Handle {
@@ -123,4 +123,4 @@ private:
     std::uint64_t adds_ = 0;
 };
 
-}  // namespace engine::render
+}  // namespace engine::draw

@@ -9,13 +9,14 @@
 #include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
+#include "headless_client.hpp"
+#include "palette.hpp"
 #include "session.hpp"
-#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using namespace engine::ui;
 
 namespace {
@@ -147,11 +148,11 @@ TEST(ButtonKit, BundleLooksAndColoursFollowHoverAndPress) {
         Color expected;
     };
     const std::vector<Step> steps = {
-        {{}, ui::button_normal_color()},
-        {{CursorMovedEvent{(rect.min + rect.max) / 2.0f}}, ui::button_hovered_color()},
-        {{MouseButtonEvent{MouseButton::Left, true}}, ui::button_pressed_color()},
-        {{CursorMovedEvent{{5, 5}}}, ui::button_pressed_color()},
-        {{MouseButtonEvent{MouseButton::Left, false}}, ui::button_normal_color()},
+        {{}, palette::button_normal()},
+        {{CursorMovedEvent{(rect.min + rect.max) / 2.0f}}, palette::button_hovered()},
+        {{MouseButtonEvent{MouseButton::Left, true}}, palette::button_pressed()},
+        {{CursorMovedEvent{{5, 5}}}, palette::button_pressed()},
+        {{MouseButtonEvent{MouseButton::Left, false}}, palette::button_normal()},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         for (const auto& e : steps[i].events) {

@@ -32,8 +32,8 @@ struct Bodies : harrowfen_test::RaidClient {
     engine::ecs::Entity teammate(std::uint32_t id) { return visuals().teammates.at(id); }
     Transform& transform(engine::ecs::Entity e) { return *world().get<Transform>(e); }
     const VisualAssets& assets() { return *world().resource<VisualAssets>(); }
-    engine::render::Handle<engine::render::StandardMaterial> material(engine::ecs::Entity e,
-                                                                      std::size_t child) {
+    engine::draw::Handle<engine::render::StandardMaterial> material(engine::ecs::Entity e,
+                                                                    std::size_t child) {
         return world()
             .get<engine::render::MeshMaterial3d>(world().children_of(e).at(child))
             ->material;

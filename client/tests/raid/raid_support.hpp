@@ -9,9 +9,9 @@
 
 #include "engine/app/state.hpp"
 #include "harrowfen/protocol.hpp"
+#include "headless_client.hpp"
 #include "net/bridge.hpp"
 #include "session.hpp"
-#include "support.hpp"
 
 namespace harrowfen_test {
 

@@ -17,6 +17,7 @@
 #include "map_render.hpp"
 
 using namespace harrowfen_client::map_render;
+using namespace engine::draw;
 using namespace engine::render;
 using engine::collision::Box;
 using engine::collision::BoxCollider;

@@ -14,15 +14,15 @@
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
+#include "headless_client.hpp"
 #include "menus/menus.hpp"
 #include "net/bridge.hpp"
 #include "session.hpp"
-#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using harrowfen_shared::ClientMessage;
 using harrowfen_shared::InventoryGrid;
 using harrowfen_shared::InventoryLocation;

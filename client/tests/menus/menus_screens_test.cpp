@@ -11,15 +11,15 @@
 #include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
+#include "headless_client.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
-#include "support.hpp"
 #include "ui.hpp"
 
 using namespace harrowfen_client;
+using engine::draw::Color;
 using engine::ecs::Entity;
-using engine::render::Color;
 using engine::window::Key;
 using engine::window::KeyEvent;
 using harrowfen_shared::RaidOutcome;

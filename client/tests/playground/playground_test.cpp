@@ -6,18 +6,18 @@
 
 #include "cameras.hpp"
 #include "client_app.hpp"
-#include "engine/render/assets.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/image.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window.hpp"
+#include "headless_client.hpp"
 #include "movement/character.hpp"
 #include "playground.hpp"
 #include "session.hpp"
-#include "support.hpp"
 
 using namespace harrowfen_client;
 using namespace harrowfen_client::playground;
@@ -91,9 +91,9 @@ TEST(Playground, EnteringAndLeavingTwiceLeavesTheAssetStoresAsTheyWere) {
     auto& w = p.world();
     const auto sizes = [&w] {
         return std::array<std::size_t, 3>{
-            w.resource<engine::render::Assets<engine::render::Mesh>>()->size(),
-            w.resource<engine::render::Assets<engine::render::StandardMaterial>>()->size(),
-            w.resource<engine::render::Assets<engine::render::Image>>()->size()};
+            w.resource<engine::draw::Assets<engine::render::Mesh>>()->size(),
+            w.resource<engine::draw::Assets<engine::render::StandardMaterial>>()->size(),
+            w.resource<engine::draw::Assets<engine::draw::Image>>()->size()};
     };
     const auto go_to = [&p, &w](session::Screen screen) {
         engine::app::request_state(w, screen);

@@ -8,11 +8,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/render/assets.hpp"
-#include "engine/render/color.hpp"
-#include "engine/render/image.hpp"
+#include "engine/draw/assets.hpp"
+#include "engine/draw/color.hpp"
+#include "engine/draw/image.hpp"
 
-namespace engine::render {
+namespace engine::draw {
 
 struct Rect {
     glm::vec2 min{0.0f};
@@ -38,4 +38,4 @@ struct OverlayDrawList {
     std::vector<OverlayQuad> quads;
 };
 
-}  // namespace engine::render
+}  // namespace engine::draw

@@ -150,12 +150,14 @@ TEST(Cursor, CapturedIsAnyGrabOfTheOnePrimaryWindow) {
         engine::window::primary_window(w)->cursor.grab_mode = mode;
         EXPECT_EQ(cursor_captured(w), captured);
     }
-    // A window that is not the primary one does not count; a second primary one leaves none.
+    // A window that is not the primary one does not count; a second primary one is a
+    // programming error that stops the program.
     w.spawn_with(engine::window::Window{});
     EXPECT_TRUE(cursor_captured(w));
     const auto second = w.spawn_with(engine::window::Window{}, engine::window::PrimaryWindow{});
-    EXPECT_EQ(engine::window::primary_window(w), nullptr);
-    EXPECT_FALSE(cursor_captured(w));
+    EXPECT_DEATH((void)cursor_captured(w),
+                 "fatal: several entities have engine::window::Window, "
+                 "engine::window::PrimaryWindow");
     w.despawn(second);
     EXPECT_TRUE(cursor_captured(w));
 }
