@@ -4,9 +4,21 @@ include_guard(GLOBAL)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-if(HARROWFEN_SANITIZE)
+string(TOLOWER "${HARROWFEN_SANITIZE}" sanitize)
+if(sanitize STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  # GCC warns that ThreadSanitizer does not model atomic_thread_fence, which Asio's handler
+  # completions use; the code under test is kept as it is, and a race that a fence really
+  # orders would show as a report to look at.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
+elseif(sanitize MATCHES "^(address|on|1|yes|true)$")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(NOT sanitize MATCHES "^(off|0|no|false|)$")
+  message(FATAL_ERROR "HARROWFEN_SANITIZE is OFF, address (or ON) or thread, not ${HARROWFEN_SANITIZE}")
 endif()
 
 # Warnings for our own targets only; library headers come in as system includes.

@@ -269,6 +269,9 @@ public:
     // The connection is being ended beneath the WebSocket layer: nothing more goes through it,
     // and its end is recorded by the code that ends it, not by its read loop.
     bool ended_beneath = false;
+    // The read loop has ended: Beast, which answers a ping from inside a read, writes nothing
+    // more on its own.
+    bool read_ended = false;
     std::size_t record = 0;
     std::string name;
     hs::PlayerProfile profile;  // as the items moved in the hideout and the raids leave it
@@ -377,8 +380,14 @@ asio::awaitable<void> lagging_goodbye(std::shared_ptr<PeerOn<Ws>> peer, FakeServ
         co_await sleep_for(0.001);
     }
     peer->ended_beneath = true;
+    // A pong that Beast is writing inside the read would interleave with the raw frame, so the
+    // frame waits for the read loop to end; a cancel that lands between two reads leaves the
+    // next one waiting, so the cancel is repeated until the loop has ended.
     beast::error_code ec;
-    beast::get_lowest_layer(peer->ws()).socket().cancel(ec);
+    while (!peer->read_ended) {
+        beast::get_lowest_layer(peer->ws()).socket().cancel(ec);
+        co_await sleep_for(0.001);
+    }
     static constexpr std::array<std::uint8_t, 2> close_frame{0x88, 0x00};  // final, close, empty
     co_await asio::async_write(peer->ws().next_layer(), asio::buffer(close_frame), await_ec(ec));
     co_await sleep_for(*script.close_lag);
@@ -647,9 +656,11 @@ asio::awaitable<void> serve_peer(FakeServer::Impl* server, Ws ws_in) {
         }
         if (script.deaf_in_raid && frame.message &&
             std::holds_alternative<hs::client_message::ReportPlayerState>(*frame.message)) {
+            peer->read_ended = true;
             co_return;  // the peer stays in `peers`, still written to and never read again
         }
     }
+    peer->read_ended = true;
     if (!peer->ended_beneath) {
         server->update(
             peer->record, [&](ConnectionRecord& r) { r.ended_at = server->since_start(); }, "end");
