@@ -12,7 +12,6 @@
 #include "engine/scene/finite.hpp"
 #include "engine/window/input.hpp"
 #include "movement/cursor.hpp"
-#include "movement/movement_plugin.hpp"
 
 namespace harrowfen_client::movement {
 

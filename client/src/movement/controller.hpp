@@ -31,6 +31,11 @@ ProbeResults probe_world(const engine::collision::CollisionWorld& world, const C
 bool advance_body(const engine::collision::CollisionWorld& world, Character& body,
                   const MoveInput& input, const MovementTuning& tuning, float dt);
 
+// Carries a jump press from the per-frame update into the next fixed step, which takes it.
+struct PendingPresses {
+    bool jump = false;
+};
+
 // Fixed-step system: builds the input from the keys (nothing while the cursor is free), takes the
 // latched jump press and advances the single Character. Without the physics world it does
 // nothing at all, and the press stays latched. A step put back for a non-finite result is

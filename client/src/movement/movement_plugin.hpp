@@ -4,15 +4,11 @@
 #include <string>
 
 #include "engine/app/app.hpp"
+#include "movement/controller.hpp"  // PendingPresses, which the plugin installs
 
 namespace harrowfen_client::movement {
 
 inline constexpr double fixed_steps_per_second = 120.0;
-
-// Carries a jump press from the per-frame update into the next fixed step, which takes it.
-struct PendingPresses {
-    bool jump = false;
-};
 
 struct MovementPlugin {
     std::string tuning_path;

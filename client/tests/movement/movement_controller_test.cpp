@@ -12,7 +12,7 @@
 
 #include "engine/collision/collision_world.hpp"
 #include "harrowfen/map_layout.hpp"
-#include "map_render.hpp"
+#include "map_plan.hpp"
 #include "movement/controller.hpp"
 
 using namespace harrowfen_client::movement;
