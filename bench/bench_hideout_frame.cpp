@@ -4,9 +4,17 @@
 // been stored in the session, as the network event handler stores it (the cards are rebuilt);
 // StandingStill is a later frame in which nothing changes; Wheel is a frame with one turn of the
 // wheel down the stash. 65,025 items is a full 255 x 255 stash, the most the wire allows.
+// PartyArrives is the frame in which a PartyUpdated of `members` members (the player leading, the
+// others not ready) is handled as it comes from the server link; its counters are the median and
+// the slowest of the 20 frames after it (later_ms, later_max_ms), the median with the wheel
+// turning over the member list (wheel_ms), the median of frames in which the session changes but
+// the party does not (session_ms), and the resident memory the party added (added_mib).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "engine/window/input.hpp"
 #include "headless_client.hpp"
 #include "menus/menus.hpp"
+#include "net/bridge.hpp"
 #include "session.hpp"
 
 namespace {
@@ -110,6 +119,89 @@ void BM_HideoutWheel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HideoutWheel)->Apply(stash_sizes);
+
+// Resident memory of this process, MiB.
+double resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    double size = 0;
+    double resident = 0;
+    statm >> size >> resident;
+    return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_PartyArrives(benchmark::State& state) {
+    const auto members = static_cast<std::uint32_t>(state.range(0));
+    std::vector<double> later;
+    std::vector<double> later_max;
+    std::vector<double> wheel;
+    std::vector<double> session;
+    std::vector<double> added;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Hideout hideout(5);
+        auto [bridge, ends] = harrowfen_client::net::make_bridge();
+        hideout.app.insert_resource(std::move(bridge));
+        harrowfen_shared::PartyLobbyView party{.code = "QK7X2M", .leader_id = 7, .max_members = 4};
+        party.members.reserve(members);
+        party.members.push_back({7, "Bench", false});
+        for (std::uint32_t id = 8; party.members.size() < members; ++id) {
+            party.members.push_back({id, "P" + std::to_string(id), false});
+        }
+        const double before = resident_mib();
+        ends.events.push(
+            harrowfen_client::net::NetworkEvent{harrowfen_client::net::NetworkEvent::Received{
+                harrowfen_shared::server_message::PartyUpdated{std::move(party)}}});
+        const auto timed = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            hideout.app.update(frame);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
+        };
+        state.ResumeTiming();
+        hideout.app.update(frame);
+        state.PauseTiming();
+        std::vector<double> times(20);
+        std::generate(times.begin(), times.end(), timed);
+        later.push_back(median_of(times));
+        later_max.push_back(*std::max_element(times.begin(), times.end()));
+        added.push_back(resident_mib() - before);
+        const auto panel = hideout.app.world().single<harrowfen_client::menus::PartyPanel>();
+        const engine::ui::Rect card =
+            hideout.app.world()
+                .get<engine::ui::ComputedNode>(hideout.app.world().children_of(*panel).front())
+                ->rect;
+        hideout.input(engine::window::CursorMovedEvent{{card.min.x + 40.0f, card.min.y + 120.0f}});
+        std::generate(times.begin(), times.end(), [&] {
+            hideout.input(engine::window::MouseWheelEvent{{0.0f, -1.0f}});
+            return timed();
+        });
+        wheel.push_back(median_of(times));
+        std::generate(times.begin(), times.end(), [&] {
+            hideout.app.world().resource_mut<Session>()->status += "x";
+            return timed();
+        });
+        session.push_back(median_of(times));
+        state.ResumeTiming();
+    }
+    state.counters["later_ms"] = median_of(later);
+    state.counters["later_max_ms"] = median_of(later_max);
+    state.counters["wheel_ms"] = median_of(wheel);
+    state.counters["session_ms"] = median_of(session);
+    state.counters["added_mib"] = median_of(added);
+}
+BENCHMARK(BM_PartyArrives)
+    ->Arg(4)
+    ->Arg(5'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->ArgName("members")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,11 +32,69 @@ struct LastRaid {
     friend bool operator==(const LastRaid&, const LastRaid&) = default;
 };
 
+// The party view of the session, as an optional that counts its writes: every assignment, reset
+// and access that can write (a mutable * or ->) adds one, so a reader that remembers the count it
+// last saw knows the view is as it was without comparing a member list of any length. Reading
+// through a const reference counts nothing.
+class PartySlot {
+public:
+    using View = harrowfen_shared::PartyLobbyView;
+
+    // Made from what an optional is made from, so that it is written and compared as one.
+    PartySlot() = default;
+    PartySlot(std::optional<View> view) : view_(std::move(view)) {}
+    PartySlot(View view) : view_(std::move(view)) {}
+    PartySlot(std::nullopt_t) {}
+
+    PartySlot(const PartySlot&) = default;
+    PartySlot(PartySlot&&) = default;
+    ~PartySlot() = default;
+    // Taking another slot's view is a write of this one; its count is not taken.
+    PartySlot& operator=(const PartySlot& other) { return *this = other.view_; }
+    PartySlot& operator=(PartySlot&& other) noexcept { return *this = std::move(other.view_); }
+    PartySlot& operator=(std::optional<View> view) {
+        view_ = std::move(view);
+        ++writes_;
+        return *this;
+    }
+    PartySlot& operator=(View view) { return *this = std::optional<View>(std::move(view)); }
+    PartySlot& operator=(std::nullopt_t) { return *this = std::optional<View>(); }
+    void reset() {
+        view_.reset();
+        ++writes_;
+    }
+
+    [[nodiscard]] bool has_value() const { return view_.has_value(); }
+    explicit operator bool() const { return view_.has_value(); }
+    const View& operator*() const { return *view_; }
+    const View* operator->() const { return &*view_; }
+    View& operator*() {
+        ++writes_;
+        return *view_;
+    }
+    View* operator->() {
+        ++writes_;
+        return &*view_;
+    }
+    [[nodiscard]] const std::optional<View>& value() const { return view_; }
+    [[nodiscard]] std::uint64_t writes() const { return writes_; }
+
+    friend bool operator==(const PartySlot& a, const PartySlot& b) { return a.view_ == b.view_; }
+    friend bool operator==(const PartySlot& a, const std::optional<View>& b) {
+        return a.view_ == b;
+    }
+    friend bool operator==(const PartySlot& a, const View& b) { return a.view_ == b; }
+
+private:
+    std::optional<View> view_;
+    std::uint64_t writes_ = 0;
+};
+
 struct Session {
     std::string name;
     std::string status;
     std::optional<harrowfen_shared::PlayerProfile> profile;
-    std::optional<harrowfen_shared::PartyLobbyView> party;
+    PartySlot party;
     std::optional<std::uint32_t> player_id;
     std::optional<LastRaid> last_raid;
 };

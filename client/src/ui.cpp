@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/ui/text.hpp"
 #include "engine/ui/widgets.hpp"
 #include "palette.hpp"
 #include "session.hpp"
@@ -11,6 +12,10 @@ namespace harrowfen_client::ui {
 using engine::app::SystemContext;
 using engine::draw::Color;
 using namespace engine::ui;
+
+std::string shown_name(std::string_view text) {
+    return cut_line(text, shown_name_max_code_points);
+}
 
 ButtonBundle button_bundle(std::string label, ButtonAction action) {
     return ButtonBundle{
@@ -61,15 +66,16 @@ void rebuild_notice_list(SystemContext& ctx) {
     auto container = ctx.commands.entity(ctx.world.required_single<NoticeList>());
     container.despawn_children();
     for (const session::Notice& notice : notices.entries) {
-        // A long notice wraps in a box of bounded width and stays in its corner.
+        // A long notice wraps in a box of bounded width and height and stays in its corner.
         container
             .spawn_child(Node{.max_width = px(420),
                               .padding = Edges::axes(px(10), px(6)),
                               .corner_radius = 4.0f},
                          BackgroundColor{palette::notice_background()})
-            .spawn_child(
-                Node{},
-                Text{.value = notice.text, .font_size = 16.0f, .color = palette::primary_text()});
+            .spawn_child(Node{}, Text{.value = notice.text,
+                                      .font_size = 16.0f,
+                                      .color = palette::primary_text(),
+                                      .max_lines = server_text_max_lines});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/app/app.hpp"
@@ -19,6 +20,13 @@ namespace harrowfen_client::ui {
 // "…" included, before they are shown: at this length the " (you)" after a member's name stays in
 // sight.
 inline constexpr std::size_t shown_name_max_code_points = 24;
+// A name, code or id from the server as the screens show it: on one line, whatever line breaks or
+// other control characters it holds (each shows as a space), cut to shown_name_max_code_points.
+std::string shown_name(std::string_view text);
+// A text from the server shown on several lines (a notice, the reason of a goodbye or a failed
+// connection) shows at most this many, the last ended with "…" when it goes on: a text of line
+// breaks would otherwise climb over the screen's title and push its buttons off the window.
+inline constexpr std::uint32_t server_text_max_lines = 6;
 
 // Marker of the one container node of the notices.
 struct NoticeList {};

@@ -95,6 +95,8 @@ const std::array options = {
     Option{game, "--extract-at-end", "",
            "a raid whose time runs out ends Extracted rather than Missing in Action",
            [](Settings& s, std::string_view) { return s.script.extract_at_end = true; }},
+    Option{game, "--teammates", "N", "scripted teammates in every raid, up to 100000 (default 1)",
+           [](Settings& s, std::string_view v) { return whole(v, 100'000, s.script.teammates); }},
     Option{game, "--snapshot-hz", "HZ", "raid snapshots per second, up to 10000 (default 20)",
            [](Settings& s, std::string_view v) {
                return number(v, 10'000, s.script.snapshot_hz, true);
@@ -156,6 +158,16 @@ const std::array options = {
            set_length<&HostileTexts::item_names>},
     Option{scripts, "--long-survivor-name", "N", "the profile's name N code points long",
            set_length<&HostileTexts::survivor_name>},
+    Option{scripts, "--long-teammate-names", "N", "every raid teammate's name N code points long",
+           set_length<&HostileTexts::teammate_names>},
+    Option{scripts, "--line-breaks", "",
+           "every --long-... text is \"W\", a line break, \"W\", ... instead of words",
+           [](Settings& s, std::string_view) { return s.script.hostile.line_breaks = true; }},
+    Option{scripts, "--party-members", "N",
+           "every party sent has at least N members, up to 1000000: made-up ones, not ready",
+           [](Settings& s, std::string_view v) {
+               return whole(v, 1'000'000, s.script.party_members);
+           }},
     Option{scripts, "--full-stash", "",
            "a new profile's stash holds an item in each of 255 x 255 cells",
            [](Settings& s, std::string_view) { return s.script.full_stash = true; }},

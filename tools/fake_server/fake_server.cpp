@@ -457,7 +457,9 @@ asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script,
             break;
         }
         if (auto squad = squad_of(raid); squad != squad_sent) {
-            peer->send(hs::server_message::TeammatesUpdated{squad});
+            auto shown = squad;
+            put_long_texts(script.hostile, shown);
+            peer->send(hs::server_message::TeammatesUpdated{std::move(shown)});
             squad_sent = std::move(squad);
         }
         peer->enqueue(hs::encode_server_message(hs::server_message::Snapshot{std::move(state)}),
@@ -479,10 +481,15 @@ asio::awaitable<void> play_raid(std::shared_ptr<PeerOn<Ws>> peer, Script script,
     peer->send(hs::server_message::ProfileUpdated{peer->profile});
 }
 
-// The long texts go into what is sent, not into the party kept, whose code names its raids.
+// The long texts and made-up members go into what is sent, not into the party kept, whose code
+// names its raids.
 template <class Ws>
 void send_party(PeerOn<Ws>& peer, const Script& script) {
     hs::PartyLobbyView shown = peer.party;
+    // Ids well past the made-up friend's.
+    for (std::uint32_t id = player_id + 100; shown.members.size() < script.party_members; ++id) {
+        shown.members.push_back({id, fmt::format("P{}", id - player_id - 99), false});
+    }
     put_long_texts(script.hostile, shown);
     peer.send(hs::server_message::PartyUpdated{std::move(shown)});
 }
@@ -544,8 +551,9 @@ void react(const std::shared_ptr<PeerOn<Ws>>& peer, const hs::ClientMessage& mes
                               .extract_at_end = script.extract_at_end};
         peer->raid = begin_raid(rules, layout, centre);
         // The heads-up display calls the raid by its party's code.
-        const std::string raid_id =
+        std::string raid_id =
             peer->party.code.empty() ? random_party_code(peer->server().random) : peer->party.code;
+        put_long_raid_id(script.hostile, raid_id);
         peer->send(sm::RaidJoined{raid_id, std::move(layout), centre, 0.0f, peer->profile.backpack,
                                   0.0f, 0.0f});
         asio::co_spawn(peer->ws().get_executor(), play_raid(peer, script, ++peer->raids),

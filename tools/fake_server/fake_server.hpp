@@ -70,6 +70,9 @@ struct Script {
     std::optional<double> drop_after;
     // Texts of the script made long.
     HostileTexts hostile;
+    // Every party sent holds at least this many members: the made-up ones, not ready, after the
+    // real ones.
+    std::uint32_t party_members = 0;
     // A new profile's stash is 255 x 255 cells with an item in every one, the most the wire
     // allows.
     bool full_stash = false;

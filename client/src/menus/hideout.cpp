@@ -5,6 +5,7 @@
 
 #include "engine/app/state.hpp"
 #include "engine/ui/text.hpp"
+#include "menus/list_view.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
@@ -24,8 +25,8 @@ std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& p
         return {};
     }
     return fmt::format("{}   |   Extracted {}   |   Lost {}   |   Kills {}",
-                       cut_text(profile->display_name, ui::shown_name_max_code_points),
-                       profile->extractions, profile->deaths, profile->kills);
+                       ui::shown_name(profile->display_name), profile->extractions, profile->deaths,
+                       profile->kills);
 }
 
 void spawn_hideout_screen(SystemContext& ctx) {
@@ -55,24 +56,32 @@ void spawn_hideout_screen(SystemContext& ctx) {
                     PartyPanel{});
 }
 
-PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me) {
-    PartyView view{
-        .heading = fmt::format("Party {}", cut_text(party.code, ui::shown_name_max_code_points)),
-        .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
-    for (const auto& member : party.members) {
-        PartyView::Member row{.name =
-                                  cut_text(member.display_name, ui::shown_name_max_code_points) +
+PartyView::Member member_view(const PartyLobbyView& party,
+                              const harrowfen_shared::PartyMemberView& member,
+                              std::optional<std::uint32_t> me) {
+    PartyView::Member row{.name = ui::shown_name(member.display_name) +
                                   (me == member.player_id ? " (you)" : "")};
-        if (member.player_id == party.leader_id) {
-            row.state = "Leader";
-            row.highlighted = true;
-        } else if (member.ready) {
-            row.state = "Ready";
-            row.highlighted = true;
-        } else {
-            row.state = "Not ready";
+    if (member.player_id == party.leader_id) {
+        row.state = "Leader";
+        row.highlighted = true;
+    } else if (member.ready) {
+        row.state = "Ready";
+        row.highlighted = true;
+    } else {
+        row.state = "Not ready";
+    }
+    return row;
+}
+
+PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me,
+                     bool with_members) {
+    PartyView view{.heading = fmt::format("Party {}", ui::shown_name(party.code)),
+                   .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
+    if (with_members) {
+        view.members.reserve(party.members.size());
+        for (const auto& member : party.members) {
+            view.members.push_back(member_view(party, member, me));
         }
-        view.members.push_back(std::move(row));
     }
     const auto launch = [](MapKind kind) { return ButtonAction{ButtonAction::LaunchRaid{kind}}; };
     if (me && *me == party.leader_id) {
@@ -99,12 +108,84 @@ PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> m
 
 namespace {
 
-void spawn_party_card(engine::ecs::EntityCommands& card, const PartyLobbyView& party,
-                      std::optional<std::uint32_t> me) {
-    const PartyView view = party_view(party, me);
-    // In the header and the member rows only the texts from the server give way when the card
-    // is too narrow for them.
-    const Node fixed{.flex_shrink = 0.0f};
+constexpr float member_text_size = 17.0f;
+const Edges member_padding{.top = px(4), .bottom = px(4)};
+
+float member_gap() {
+    return card_node().row_gap.value;
+}
+
+// From one member row's top to the next one's: a line of its texts in its padding, and the gap.
+float member_pitch(const Font& font) {
+    return font.line_height() * member_text_size + member_padding.top.value +
+           member_padding.bottom.value + member_gap();
+}
+
+// In the header and the member rows only the texts from the server give way when the card is too
+// narrow for them.
+Node fixed_node() {
+    return Node{.flex_shrink = 0.0f};
+}
+
+void spawn_member_row(engine::ecs::EntityCommands& list, const PartyView::Member& member) {
+    auto row = list.spawn_child(Node{.flex_direction = FlexDirection::Row,
+                                     .padding = member_padding,
+                                     .column_gap = px(12),
+                                     // A row keeps its height in a list whose padding, added and
+                                     // taken away again, may leave it short by a rounding.
+                                     .flex_shrink = 0.0f},
+                                BackgroundColor{palette::card_background()});
+    spawn_text(row, menu_line(member.name, member_text_size, palette::primary_text()));
+    row.spawn_child(fixed_node(),
+                    menu_text(member.state, member_text_size,
+                              member.highlighted ? palette::success() : palette::secondary()));
+}
+
+// Replaces the member rows of the list with those of `range`, made from `party`, which may hold
+// fewer members than the list did when it was built: the card is being rebuilt then.
+void build_member_rows(engine::ecs::EntityCommands& node, MemberList& list, ItemRange range,
+                       const PartyLobbyView& party, std::optional<std::uint32_t> me) {
+    list.built = range;
+    node.despawn_children();
+    for (std::size_t i = range.first; i < range.end && i < party.members.size(); ++i) {
+        spawn_member_row(node, member_view(party, party.members[i], me));
+    }
+    node.insert(list_node(list.count, range, list.pitch, member_gap()));
+}
+
+// The card's members: every row, or in a longer list a view of party_rows_in_view rows and a half
+// that scrolls on its own (scrolled down by `scroll`) and takes the card's whole width, so that the
+// card keeps its width as other rows come into view.
+void spawn_member_list(engine::ecs::EntityCommands& card, const Node& card_style,
+                       const PartyLobbyView& party, std::optional<std::uint32_t> me, float pitch,
+                       float scroll) {
+    MemberList list{.count = party.members.size(), .pitch = pitch};
+    Node frame{.flex_direction = FlexDirection::Column};
+    ItemRange range{0, list.count};
+    const bool scrolls = list.count > party_rows_in_view;
+    if (scrolls) {
+        // Half of the next row shows below the last whole one, so the list is seen to go on.
+        const float height = (static_cast<float>(party_rows_in_view) + 0.5f) * pitch - member_gap();
+        frame.width = px(card_style.max_width.value - card_style.padding.left.value -
+                         card_style.padding.right.value);
+        frame.max_height = px(height);
+        frame.overflow = Overflow::Scroll;
+        range =
+            rows_to_build(list.count, RowView{.pitch = pitch, .scroll = scroll, .height = height});
+    }
+    auto members = card.spawn_child(frame);
+    if (scrolls) {
+        members.insert(ScrollPosition{scroll});
+    }
+    auto rows = members.spawn_child(Node{});
+    build_member_rows(rows, list, range, party, me);
+    rows.insert(list);
+}
+
+void spawn_party_card(engine::ecs::EntityCommands& card, const Node& card_style,
+                      const PartyLobbyView& party, std::optional<std::uint32_t> me,
+                      float member_pitch, float member_scroll) {
+    const PartyView view = party_view(party, me, false);
     auto header = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                         .align_items = AlignItems::Center,
                                         .column_gap = px(10)});
@@ -113,16 +194,9 @@ void spawn_party_card(engine::ecs::EntityCommands& card, const PartyLobbyView& p
         button_bundle("Copy", ButtonAction{ButtonAction::CopyPartyCode{party.code}});
     copy.node.flex_shrink = 0.0f;
     copy.spawn_as_child(header);
-    header.spawn_child(fixed, menu_text(view.count, 16, palette::secondary()));
-    for (const PartyView::Member& member : view.members) {
-        auto row = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
-                                         .padding = Edges{.top = px(4), .bottom = px(4)},
-                                         .column_gap = px(12)},
-                                    BackgroundColor{palette::card_background()});
-        spawn_text(row, menu_line(member.name, 17, palette::primary_text()));
-        row.spawn_child(fixed,
-                        menu_text(member.state, 17,
-                                  member.highlighted ? palette::success() : palette::secondary()));
+    header.spawn_child(fixed_node(), menu_text(view.count, 16, palette::secondary()));
+    if (!party.members.empty()) {
+        spawn_member_list(card, card_style, party, me, member_pitch, member_scroll);
     }
     for (const ButtonView& button : view.buttons) {
         button_bundle(button.label, button.action).spawn_as_child(card);
@@ -142,38 +216,70 @@ void spawn_party_form(engine::ecs::EntityCommands& card) {
                          palette::title()));
 }
 
+// How far the party card and its member list had scrolled.
+struct PartyScroll {
+    float card = 0.0f;
+    float members = 0.0f;
+};
+
+PartyScroll party_scroll(engine::ecs::World& w, engine::ecs::Entity panel) {
+    PartyScroll scroll;
+    const auto& cards = w.children_of(panel);
+    if (const auto* position = cards.empty() ? nullptr : w.get<ScrollPosition>(cards.front())) {
+        scroll.card = position->y;
+    }
+    for (auto [e, list] : w.view<MemberList>()) {
+        const auto frame = w.parent_of(e);
+        if (const auto* position = frame ? w.get<ScrollPosition>(*frame) : nullptr) {
+            scroll.members = position->y;
+        }
+    }
+    return scroll;
+}
+
 }  // namespace
 
-void build_party_panel(SystemContext& ctx, std::optional<PartyLobbyView>& shown_party) {
+void build_party_panel(SystemContext& ctx, ShownParty& shown) {
     const auto panel = ctx.world.single<PartyPanel>();
     const auto& session = ctx.required_resource<Session>();
     if (!panel) {
         return;
     }
-    if (!ctx.world.children_of(*panel).empty() && shown_party == session.party) {
+    if (!ctx.world.children_of(*panel).empty() &&
+        (shown.writes == session.party.writes() || shown.party == session.party.value())) {
+        shown.writes = session.party.writes();
         return;
     }
-    shown_party = session.party;
-    // A party card keeps its scroll through a rebuild, as the inventory cards do.
-    float scroll = 0.0f;
-    const auto& old_cards = ctx.world.children_of(*panel);
-    if (const auto* position =
-            old_cards.empty() ? nullptr : ctx.world.get<ScrollPosition>(old_cards.front())) {
-        scroll = position->y;
-    }
+    shown = {session.party.value(), session.party.writes()};
+    // A rebuilt card keeps its scroll and its member list's, as the inventory cards do.
+    const PartyScroll scroll = party_scroll(ctx.world, *panel);
     auto container = ctx.commands.entity(*panel);
     container.despawn_children();
-    // Wide enough for every text of ordinary length; a long list of members scrolls.
+    // Wide enough for every text of ordinary length; a card taller than the window scrolls.
     Node node = card_node();
     node.max_width = px(480);
     node.max_height = percent(100);
     node.overflow = Overflow::Scroll;
     auto card = spawn_card(container, node);
-    card.insert(ScrollPosition{scroll});
+    card.insert(ScrollPosition{scroll.card});
     if (session.party) {
-        spawn_party_card(card, *session.party, session.player_id);
+        const float pitch = member_pitch(ctx.world.required_resource<Font>());
+        spawn_party_card(card, node, *session.party, session.player_id, pitch, scroll.members);
     } else {
         spawn_party_form(card);
+    }
+}
+
+void show_members_in_view(SystemContext& ctx) {
+    const auto& session = ctx.required_resource<Session>();
+    if (!session.party) {
+        return;  // the card goes with the rebuild that follows
+    }
+    for (auto [e, list] : ctx.world.view<MemberList>()) {
+        if (const auto range = rows_to_rebuild(ctx.world, e, list.count, list.built, list.pitch)) {
+            auto node = ctx.commands.entity(e);
+            build_member_rows(node, list, *range, *session.party, session.player_id);
+        }
     }
 }
 

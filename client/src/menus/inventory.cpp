@@ -3,7 +3,6 @@
 // window's worth of buttons.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string_view>
 #include <unordered_set>
 
@@ -12,6 +11,7 @@
 #include "engine/ui/text.hpp"
 #include "engine/window/window.hpp"
 #include "harrowfen/catalog.hpp"
+#include "menus/list_view.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
 #include "session.hpp"
@@ -31,45 +31,6 @@ namespace {
 // distinct label of the catalog's items, and a bounded cost when a server makes up a name for
 // each of thousands of items.
 constexpr std::size_t measured_label_bytes = std::size_t{64} * 1024;
-
-// Where an inventory card's items stand in its view: `pitch` from one item's top to the next
-// one's, the first item `top` below the top of the card's content, in a view `height` high
-// scrolled down by `scroll`; all in logical pixels.
-struct ItemView {
-    float pitch = 0.0f;
-    float top = 0.0f;
-    float scroll = 0.0f;
-    float height = 0.0f;
-};
-
-// The items of a list of `count` in the view and `margin` above and below it (the scroll kept
-// within the list); all of them when the view is not known.
-ItemRange items_around(std::size_t count, const ItemView& view, float margin) {
-    const bool known = view.pitch > 0.0f && std::isfinite(view.pitch) && std::isfinite(view.top) &&
-                       std::isfinite(view.height) && std::isfinite(margin);
-    if (!known) {
-        return {0, count};
-    }
-    const auto n = static_cast<float>(count);
-    const float scroll =
-        std::isfinite(view.scroll)
-            ? std::clamp(view.scroll, 0.0f, std::max(0.0f, view.top + n * view.pitch - view.height))
-            : 0.0f;
-    const auto index = [&](float at) { return static_cast<std::size_t>(std::clamp(at, 0.0f, n)); };
-    return {index(std::floor((scroll - margin - view.top) / view.pitch)),
-            index(std::ceil((scroll + view.height + margin - view.top) / view.pitch))};
-}
-
-// The items the view shows.
-ItemRange items_in_view(std::size_t count, const ItemView& view) {
-    return items_around(count, view, 0.0f);
-}
-
-// Those in the view and half a view's worth more on either side, so that a few turns of the
-// wheel need no new buttons.
-ItemRange items_to_build(std::size_t count, const ItemView& view) {
-    return items_around(count, view, view.height / 2.0f);
-}
 
 float item_gap() {
     return card_node().row_gap.value;
@@ -116,15 +77,6 @@ float widest_item(Font& font, const std::vector<ButtonView>& items, const Node& 
     return widest + padding;
 }
 
-// The list's node: its padding stands in for the items above and below the built ones.
-Node list_node(const InventoryList& list) {
-    const auto room = [&](std::size_t items) { return px(static_cast<float>(items) * list.pitch); };
-    return Node{.flex_direction = FlexDirection::Column,
-                .padding = Edges{.top = room(list.built.first),
-                                 .bottom = room(list.items.size() - list.built.end)},
-                .row_gap = px(item_gap())};
-}
-
 // Replaces the list's buttons with those of `range`.
 void build_items(engine::ecs::EntityCommands& node, InventoryList& list, ItemRange range) {
     list.built = range;
@@ -137,31 +89,7 @@ void build_items(engine::ecs::EntityCommands& node, InventoryList& list, ItemRan
         node.spawn_child(Node{
             .width = px(list.widest), .height = px(0), .margin = Edges{.top = px(-item_gap())}});
     }
-    node.insert(list_node(list));
-}
-
-// Where the list's items stand in its card's view as of the last layout; before the card's
-// first layout, a view of the window's height from the top of the card.
-ItemView item_view(engine::ecs::World& w, engine::ecs::Entity list, float pitch) {
-    ItemView view{.pitch = pitch};
-    const auto card = w.parent_of(list);
-    if (!card) {
-        return view;
-    }
-    if (const auto* scroll = w.get<ScrollPosition>(*card)) {
-        view.scroll = scroll->y;
-    }
-    const auto& siblings = w.children_of(*card);
-    const auto* card_box = w.get<ComputedNode>(*card);
-    const auto* list_box = w.get<ComputedNode>(list);
-    const auto* first_box = siblings.empty() ? nullptr : w.get<ComputedNode>(siblings.front());
-    if (card_box != nullptr && list_box != nullptr && first_box != nullptr) {
-        view.height = card_box->content.size().y;
-        view.top = list_box->rect.min.y - first_box->rect.min.y;
-    } else if (const auto* window = engine::window::primary_window(w)) {
-        view.height = window->logical_size.y;
-    }
-    return view;
+    node.insert(list_node(list.items.size(), range, list.pitch, item_gap()));
 }
 
 }  // namespace
@@ -176,9 +104,8 @@ ButtonAction unpack_item_action(std::uint32_t instance_id) {
 
 std::string item_label(const ItemInstance& item) {
     const auto* definition = harrowfen_shared::item_definition(item.item_id);
-    const std::string name = definition != nullptr
-                                 ? definition->display_name
-                                 : cut_text(item.item_id, ui::shown_name_max_code_points);
+    const std::string name =
+        definition != nullptr ? definition->display_name : ui::shown_name(item.item_id);
     return item.quantity >= 2 ? fmt::format("{} x{}", name, item.quantity) : name;
 }
 
@@ -216,15 +143,14 @@ engine::ecs::EntityCommands build_inventory_grid(SystemContext& ctx, engine::ecs
         return card;
     }
     InventoryList list{.items = std::move(view.items)};
-    ItemRange range{0, list.items.size()};
     Font& font = ctx.world.required_resource_mut<Font>();
     list.pitch = item_pitch(font);
     list.widest = widest_item(font, list.items, node);
-    ItemView in_view{.pitch = list.pitch, .scroll = scroll};
+    RowView in_view{.pitch = list.pitch, .scroll = scroll};
     if (const auto* window = engine::window::primary_window(ctx.world)) {
         in_view.height = window->logical_size.y;
     }
-    range = items_to_build(list.items.size(), in_view);
+    const ItemRange range = rows_to_build(list.items.size(), in_view);
     auto items = card.spawn_child(Node{});
     build_items(items, list, range);
     items.insert(std::move(list));
@@ -254,15 +180,12 @@ void spawn_stash_panels(SystemContext& ctx) {
 }
 
 void show_items_in_view(SystemContext& ctx) {
-    engine::ecs::World& w = ctx.world;
-    for (auto [e, list] : w.view<InventoryList>()) {
-        const ItemView view = item_view(w, e, list.pitch);
-        const ItemRange shown = items_in_view(list.items.size(), view);
-        if (shown.first >= list.built.first && shown.end <= list.built.end) {
-            continue;
+    for (auto [e, list] : ctx.world.view<InventoryList>()) {
+        if (const auto range =
+                rows_to_rebuild(ctx.world, e, list.items.size(), list.built, list.pitch)) {
+            auto node = ctx.commands.entity(e);
+            build_items(node, list, *range);
         }
-        auto node = ctx.commands.entity(e);
-        build_items(node, list, items_to_build(list.items.size(), view));
     }
 }
 

@@ -49,8 +49,7 @@ namespace {
 // A registration of build_party_panel with its own memory of the party it last showed.
 auto party_panel_system() {
     return engine::app::system(
-        [shown_party = std::optional<harrowfen_shared::PartyLobbyView>{}](
-            SystemContext& ctx) mutable { build_party_panel(ctx, shown_party); },
+        [shown = ShownParty{}](SystemContext& ctx) mutable { build_party_panel(ctx, shown); },
         "build_party_panel");
 }
 
@@ -80,9 +79,10 @@ void MenusPlugin::build(engine::app::App& app) const {
                     system(update_connection_status_text, "update_connection_status_text")
                         .run_if(in_state(Screen::Connecting)));
     // Before the panels are rebuilt, so that buttons it adds to a list being replaced go with it.
-    app.add_systems(
-        engine::app::Stage::Update,
-        system(show_items_in_view, "show_items_in_view").run_if(in_state(Screen::Hideout)));
+    app.add_systems(engine::app::Stage::Update,
+                    group(system(show_items_in_view, "show_items_in_view"),
+                          system(show_members_in_view, "show_members_in_view"))
+                        .run_if(in_state(Screen::Hideout)));
     app.add_systems(engine::app::Stage::Update,
                     group(party_panel_system(), system(spawn_stash_panels, "spawn_stash_panels"))
                         .run_if(in_state(Screen::Hideout))

@@ -54,7 +54,7 @@ void spawn_raid_summary_screen(engine::app::SystemContext& ctx);
 void spawn_hideout_screen(engine::app::SystemContext& ctx);
 
 // "{name}   |   Extracted {}   |   Lost {}   |   Kills {}", or empty without a profile; the name
-// cut to ui::shown_name_max_code_points.
+// as ui::shown_name shows it.
 std::string profile_line(const std::optional<harrowfen_shared::PlayerProfile>& profile);
 
 // A button as a panel shows it.
@@ -72,20 +72,30 @@ struct PartyView {
         bool highlighted = false;  // the state in the success colour
         bool operator==(const Member&) const = default;
     };
-    std::string heading;  // "Party {code}", the code cut to ui::shown_name_max_code_points
+    std::string heading;  // "Party {code}", the code as ui::shown_name shows it
     std::string count;    // "{members}/{max}"
     std::vector<Member> members;
     std::vector<ButtonView> buttons;  // the ones below the members, top to bottom
     bool operator==(const PartyView&) const = default;
 };
-// The card for `party` as seen by the player `me` (absent before the welcome).
-PartyView party_view(const harrowfen_shared::PartyLobbyView& party,
-                     std::optional<std::uint32_t> me);
+// The card for `party` as seen by the player `me` (absent before the welcome); without its
+// member rows when `with_members` is false.
+PartyView party_view(const harrowfen_shared::PartyLobbyView& party, std::optional<std::uint32_t> me,
+                     bool with_members = true);
+// The row of `member` of `party` as `me` sees it.
+PartyView::Member member_view(const harrowfen_shared::PartyLobbyView& party,
+                              const harrowfen_shared::PartyMemberView& member,
+                              std::optional<std::uint32_t> me);
 
+// What a registration of build_party_panel last built the panel from: the party, and the count
+// of writes to Session.party then, which spares comparing the party while it has had none.
+struct ShownParty {
+    std::optional<harrowfen_shared::PartyLobbyView> party;
+    std::uint64_t writes = 0;
+};
 // Refills the one PartyPanel from Session.party when the panel is empty or the party differs
-// from `shown_party`, the party this registration last built from (its own memory).
-void build_party_panel(engine::app::SystemContext& ctx,
-                       std::optional<harrowfen_shared::PartyLobbyView>& shown_party);
+// from `shown`, the party this registration last built from (its own memory).
+void build_party_panel(engine::app::SystemContext& ctx, ShownParty& shown);
 
 // One inventory card before it becomes nodes; no items shows "Empty" instead of buttons.
 struct InventoryCardView {
@@ -95,7 +105,7 @@ struct InventoryCardView {
     bool operator==(const InventoryCardView&) const = default;
 };
 using ItemActionMaker = ui::ButtonAction (*)(std::uint32_t instance_id);
-// The catalog's display name (the raw id, cut to ui::shown_name_max_code_points, when unknown),
+// The catalog's display name (the raw id as ui::shown_name shows it, when unknown),
 // with " x{quantity}" from 2 up.
 std::string item_label(const harrowfen_shared::ItemInstance& item);
 InventoryCardView inventory_card_view(std::string_view title, std::string_view hint,
@@ -120,6 +130,19 @@ struct InventoryList {
     float widest = 0.0f;  // the widest item's button
 };
 
+// The party card shows every member's row up to this many; a longer list of members shows this
+// many rows and half of the next in a view that scrolls on its own, above the card's buttons,
+// which stay in sight.
+inline constexpr std::size_t party_rows_in_view = 8;
+// The list of the party card's members, on the node that holds their rows, which is all of them
+// or, in a list that scrolls, those in and near its view; the list's padding stands in for the
+// others. The rows are made from Session.party, which the card is rebuilt from when it changes.
+struct MemberList {
+    std::size_t count = 0;  // members of the party the card shows
+    ItemRange built;
+    float pitch = 0.0f;  // of the member rows, gap included
+};
+
 // Queues one inventory card under `parent`: heading, hint, the buttons of the grid's items in
 // its order, built for the items that a view of the window's height scrolled by `scroll` shows
 // and their neighbours. Returns the card. Cards scroll when their items are taller than the
@@ -135,6 +158,8 @@ void spawn_stash_panels(engine::app::SystemContext& ctx);
 // Builds the buttons of each inventory list whose built items no longer cover its card's view,
 // as the wheel has scrolled it.
 void show_items_in_view(engine::app::SystemContext& ctx);
+// The same for the party card's member rows.
+void show_members_in_view(engine::app::SystemContext& ctx);
 
 // The text without leading and trailing Unicode white space.
 std::string input_text(std::string_view text);

@@ -36,6 +36,17 @@ std::string shown_status(const Session& session) {
     return engine::ui::cut_text(session.status, shown_status_max_code_points);
 }
 
+namespace {
+
+// The status as a text of at most ui::server_text_max_lines lines.
+engine::ui::Text status_text(const Session& session, float size) {
+    engine::ui::Text text = menu_text(shown_status(session), size, palette::primary_text());
+    text.max_lines = ui::server_text_max_lines;
+    return text;
+}
+
+}  // namespace
+
 void spawn_login_screen(SystemContext& ctx) {
     const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Login);
@@ -54,8 +65,7 @@ void spawn_login_screen(SystemContext& ctx) {
 void spawn_connecting_screen(SystemContext& ctx) {
     const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Connecting);
-    spawn_text(root, menu_text(shown_status(session), 24, palette::primary_text()))
-        .insert(ConnectionStatusText{});
+    spawn_text(root, status_text(session, 24)).insert(ConnectionStatusText{});
     spawn_text(root, menu_text("If you were in a raid, your character holds its position for up "
                                "to 5 minutes.",
                                14, palette::secondary()));
@@ -66,7 +76,7 @@ void spawn_disconnected_screen(SystemContext& ctx) {
     const auto& session = ctx.required_resource<Session>();
     auto root = spawn_screen_root(ctx.commands, Screen::Disconnected);
     spawn_text(root, menu_text("Disconnected", 40, palette::title()));
-    spawn_text(root, menu_text(shown_status(session), 18, palette::primary_text()));
+    spawn_text(root, status_text(session, 18));
     button_bundle("Back", ButtonAction{ButtonAction::BackToLogin{}}).spawn_as_child(root);
 }
 

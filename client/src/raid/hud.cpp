@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "engine/ui/node.hpp"
-#include "engine/ui/text.hpp"
 #include "engine/window/window.hpp"
 #include "movement/cursor.hpp"
 #include "palette.hpp"
@@ -82,8 +81,7 @@ std::uint32_t health_number(float health) {
 }
 
 std::string format_other_player_row(const harrowfen_shared::TeammateStatus& teammate) {
-    const std::string name =
-        engine::ui::cut_text(teammate.display_name, ui::shown_name_max_code_points);
+    const std::string name = ui::shown_name(teammate.display_name);
     if (teammate.disconnected_seconds) {
         return fmt::format(
             "{}  disconnected | {} | kick votes {}/{}", name,
@@ -130,7 +128,7 @@ void update_hud_text(engine::app::SystemContext& ctx) {
     }
     const harrowfen_shared::RaidSnapshot& snapshot = *latest.snapshot;
 
-    const std::string raid_id = engine::ui::cut_text(raid->raid_id, ui::shown_name_max_code_points);
+    const std::string raid_id = ui::shown_name(raid->raid_id);
     const std::string status =
         raid->layout.kind == harrowfen_shared::MapKind::Playground
             ? fmt::format("Playground   |   Party {}", raid_id)

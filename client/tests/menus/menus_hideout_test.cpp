@@ -523,54 +523,64 @@ TEST(HideoutFlow, LogInFormAPartyReadyStartAndMoveItemsByClicking) {
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::StartRaid{MapKind::Raid})});
 }
 
-TEST(HideoutFlow, ServerTextsOfAnyLengthLeaveEveryButtonInTheWindowAndALongPartyScrolls) {
+TEST(HideoutFlow, ServerTextsOfAnyLengthAndAPartyOfAnySizeLeaveEveryButtonInTheWindow) {
     Client c;
     const std::string huge(5000, 'W');
     c.session().player_id = 7;
     c.session().profile = ann_profile({item(1, "pistol"), item(2, huge, 2)}, {item(3, huge)});
     c.session().profile->display_name = huge;
+    // 100,000 members, the first 40 with huge names; all but the leader and the last ready.
     PartyLobbyView party{.code = huge, .leader_id = 7, .max_members = 99};
-    for (std::uint32_t id = 7; id < 47; ++id) {
-        party.members.push_back({id, huge, id != 46});
+    constexpr std::uint32_t last = 7 + 100'000 - 1;
+    for (std::uint32_t id = 7; id <= last; ++id) {
+        party.members.push_back({id, id < 47 ? huge : fmt::format("P{}", id), id != last});
     }
     c.session().party = party;
     c.go_to(Screen::Hideout);
     c.frame();
     const auto rect = [&](Entity e) { return c.world().get<ComputedNode>(e)->rect; };
+    const Entity members = *c.world().single<menus::MemberList>();
+    const auto member_rows = [&] { return c.world().children_of(members).size(); };
 
     std::size_t buttons = 0;
     for (auto [e, button] : c.world().view<Button>()) {
         ++buttons;
         EXPECT_GE(rect(e).min.x, 24.0f) << c.label(e);
         EXPECT_LE(rect(e).max.x, 1280.0f - 24.0f) << c.label(e);
+        EXPECT_LE(rect(e).max.y, 720.0f - 24.0f) << c.label(e) << ": seen without scrolling";
     }
     EXPECT_EQ(buttons, 6u) << "three items, Copy, the one start and Leave Party";
+    EXPECT_LT(member_rows(), 30u) << "rows for the members in view, not for all of them";
     const Entity copy = *c.button("Copy");
     EXPECT_EQ(std::get<ButtonAction::CopyPartyCode>(c.world().get<ButtonAction>(copy)->value).code,
               huge);
-
-    // The card ends at the screen's padding; its last button is reached by scrolling.
-    const Entity card = c.world().children_of(*c.world().single<menus::PartyPanel>()).front();
-    EXPECT_LE(rect(card).max.y, 720.0f - 24.0f);
-    EXPECT_GT(rect(*c.button("Leave Party")).min.y, 720.0f);
-    c.input(engine::window::CursorMovedEvent{(rect(card).min + rect(card).max) * 0.5f});
-    c.input(engine::window::MouseWheelEvent{{0.0f, -1000.0f}});
-    c.frame();
-    const Rect visible = c.world().get<ComputedNode>(card)->content;
-    const Rect leave = rect(*c.button("Leave Party"));
-    EXPECT_GE(leave.min.y, visible.min.y);
-    EXPECT_LE(leave.max.y, visible.max.y);
     c.click("Leave Party");
     EXPECT_EQ(c.commands(), std::vector<NetworkCommand>{sent(msg::LeaveParty{})});
 
-    // A rebuilt card keeps its scroll.
-    const float scrolled = c.world().get<ScrollPosition>(card)->y;
+    // The members scroll in a list of their own, to the last one.
+    const Entity list = *c.world().parent_of(members);
+    const Rect list_rect = rect(list);
+    c.input(engine::window::CursorMovedEvent{(list_rect.min + list_rect.max) * 0.5f});
+    c.input(engine::window::MouseWheelEvent{{0.0f, -1e9f}});
+    c.frame();
+    c.frame();
+    EXPECT_LT(member_rows(), 30u);
+    const Entity last_row = c.world().children_of(members).back();
+    const Text* last_name = c.world().get<Text>(c.world().children_of(last_row).front());
+    EXPECT_EQ(last_name->value, fmt::format("P{}", last));
+    const Rect visible = c.world().get<ComputedNode>(list)->content;
+    EXPECT_GE(rect(last_row).min.y, visible.min.y - 4.0f);
+    EXPECT_LE(rect(last_row).max.y, visible.max.y + 4.0f) << "in view, to a rounding at this depth";
+    EXPECT_EQ(rect(list).min.y, list_rect.min.y) << "the card itself stays";
+
+    // A rebuilt card keeps its member list's scroll.
+    const float scrolled = c.world().get<ScrollPosition>(list)->y;
     EXPECT_GT(scrolled, 0.0f);
-    c.session().party->members.front().ready = false;
+    c.session().party->members[1].ready = false;
     c.frame();
     c.frame();
-    const Entity rebuilt = c.world().children_of(*c.world().single<menus::PartyPanel>()).front();
-    EXPECT_NE(rebuilt, card);
+    const Entity rebuilt = *c.world().parent_of(*c.world().single<menus::MemberList>());
+    EXPECT_NE(rebuilt, list);
     EXPECT_EQ(c.world().get<ScrollPosition>(rebuilt)->y, scrolled);
 }
 

@@ -8,9 +8,11 @@
 #include "client_app.hpp"
 #include "engine/app/state.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
+#include "engine/window/window.hpp"
 #include "headless_client.hpp"
 #include "menus/menus.hpp"
 #include "menus/style.hpp"
@@ -193,24 +195,40 @@ TEST(DisconnectedScreen, ShowsTheStatusAsItWasOnEntry) {
     EXPECT_EQ(c.tree(Screen::Disconnected)[1], "text: connection refused");
 }
 
-TEST(StatusScreens, AServersLongReasonIsCutAndTheButtonStaysInTheWindow) {
-    std::string reason;
-    while (reason.size() < 100'000) {
-        reason += "The server is going away for maintenance. ";
+TEST(StatusScreens, AServersReasonOfAnyLengthOrShapeLeavesTitleAndButtonInTheWindow) {
+    std::string words;
+    while (words.size() < 100'000) {
+        words += "The server is going away for maintenance. ";
     }
-    for (const Screen screen : {Screen::Connecting, Screen::Disconnected}) {
-        SCOPED_TRACE(session::screen_name(screen));
-        Client c;
-        c.session().status = reason;
-        c.go_to(screen);
-        c.frame();
-        const std::vector<Entity>& children = c.world().children_of(*c.root(screen));
-        const std::string& shown = c.text_at(screen, screen == Screen::Connecting ? 0 : 1).value;
-        EXPECT_LE(engine::ui::utf8::count(shown), menus::shown_status_max_code_points);
-        EXPECT_TRUE(shown.ends_with("…")) << shown;
-        const Rect button = c.world().get<ComputedNode>(children.back())->rect;
-        EXPECT_GE(button.min.y, 0.0f);
-        EXPECT_LE(button.max.y, 720.0f);
+    const std::string line_breaks = "Bye" + std::string(236, '\n') + "end";
+    for (const glm::vec2 size : {glm::vec2{1280.0f, 720.0f}, glm::vec2{1024.0f, 600.0f}}) {
+        for (const std::string& reason : {words, line_breaks}) {
+            for (const Screen screen : {Screen::Connecting, Screen::Disconnected}) {
+                SCOPED_TRACE(std::string(session::screen_name(screen)) + " at " +
+                             std::to_string(size.x) + ", " + reason.substr(0, 8));
+                Client c;
+                engine::window::primary_window(c.world())->logical_size = size;
+                c.session().status = reason;
+                c.go_to(screen);
+                c.frame();
+                const std::size_t at = screen == Screen::Connecting ? 0 : 1;
+                const Text& shown = c.text_at(screen, at);
+                EXPECT_LE(utf8::count(shown.value), menus::shown_status_max_code_points);
+                const float line = Font::default_font().line_height() * shown.font_size;
+                std::vector<Rect> rects;
+                for (const Entity child : c.world().children_of(*c.root(screen))) {
+                    rects.push_back(c.world().get<ComputedNode>(child)->rect);
+                }
+                EXPECT_LE(rects[at].size().y, 6.0f * line + 0.01f) << "at most 6 lines";
+                for (std::size_t i = 0; i < rects.size(); ++i) {
+                    EXPECT_GE(rects[i].min.y, 0.0f) << i;
+                    EXPECT_LE(rects[i].max.y, size.y) << i;
+                    if (i > 0) {
+                        EXPECT_GE(rects[i].min.y, rects[i - 1].max.y) << i << " overlaps";
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 // as snapshots, the squad list and the cursor change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/ui/node.hpp"
 #include "engine/window/input.hpp"
@@ -139,26 +141,52 @@ TEST(RaidHud, APlaygroundRaidShowsOnlyItsLabelAndTheRaidId) {
     EXPECT_EQ(h.text(HudText::Prompt).value, "Waiting for your squad to load in... 0");
 }
 
-TEST(RaidHud, ServerTextsOfAnyLengthAreCutSoNoneTakesTheView) {
-    Hud h(hs::MapKind::Raid, std::string(5000, 'R'));
-    auto& teammates = h.world().resource_mut<session::TeammateStatuses>()->teammates;
-    for (std::uint32_t i = 0; i < 40; ++i) {
-        teammates.push_back({.player_id = i + 2, .display_name = std::string(1000, 'N')});
-    }
-    h.show({.time_remaining = 75.0f, .health = 50.0f});
-    h.frame();
+TEST(RaidHud, ServerTextsOfAnyLengthOrShapeAreCutSoNoneTakesTheView) {
+    // `pattern` repeated to `length` bytes.
+    const auto repeat = [](const std::string& pattern, std::size_t length) {
+        std::string out;
+        while (out.size() < length) {
+            out += pattern;
+        }
+        return out.substr(0, length);
+    };
+    struct Case {
+        std::string raid_id;
+        std::string name;
+        std::size_t teammates;
+        std::string shown_id;    // as the status line shows it
+        std::string shown_name;  // as a squad row shows it
+    };
+    const std::string spaced_w = repeat("W ", 23);
+    const std::vector<Case> cases = {
+        {std::string(5000, 'R'), std::string(1000, 'N'), 40, std::string(23, 'R') + "…",
+         std::string(23, 'N') + "…"},
+        // Line breaks and tabs show as spaces, so each row stays one line.
+        {repeat("R\n", 5000), repeat("W\n", 1000), 5000, repeat("R ", 22) + "R…",
+         spaced_w.substr(0, 23) + "…"},
+        {"R-7", "W\tW\nW", 3, "R-7", "W W W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown_name);
+        Hud h(hs::MapKind::Raid, c.raid_id);
+        auto& teammates = h.world().resource_mut<session::TeammateStatuses>()->teammates;
+        for (std::uint32_t i = 0; i < c.teammates; ++i) {
+            teammates.push_back({.player_id = i + 2, .display_name = c.name});
+        }
+        h.show({.time_remaining = 75.0f, .health = 50.0f});
+        h.frame();
 
-    const std::string cut_id = std::string(23, 'R') + "…";
-    EXPECT_EQ(h.text(HudText::Status).value, "50 HP   |   1:15   |   Party " + cut_id);
-    const std::string row = std::string(23, 'N') + "…  0 HP\n";
-    std::string squad;
-    for (int i = 0; i < 7; ++i) {
-        squad += row;
+        EXPECT_EQ(h.text(HudText::Status).value, "50 HP   |   1:15   |   Party " + c.shown_id);
+        const std::string row = c.shown_name + "  0 HP";
+        std::string squad = row;
+        for (std::size_t i = 1; i < std::min<std::size_t>(c.teammates, 8); ++i) {
+            squad += "\n" + (i == 7 && c.teammates > 8 ? "…" : row);
+        }
+        EXPECT_EQ(h.text(HudText::Squad).value, squad);
+        const auto status = h.rect(HudText::Status);
+        const auto squad_rect = h.rect(HudText::Squad);
+        EXPECT_LT(status.max.y, 60.0f) << "the status line stays one line";
+        EXPECT_LT(status.max.x, 1280.0f);
+        EXPECT_GT(squad_rect.min.y, 720.0f * 0.58f + 40.0f) << "below the centre prompt";
     }
-    EXPECT_EQ(h.text(HudText::Squad).value, squad + "…");
-    const auto status = h.rect(HudText::Status);
-    const auto squad_rect = h.rect(HudText::Squad);
-    EXPECT_LT(status.max.y, 60.0f) << "the status line stays one line";
-    EXPECT_LT(status.max.x, 1280.0f);
-    EXPECT_GT(squad_rect.min.y, 720.0f * 0.58f + 40.0f) << "below the centre prompt";
 }

@@ -1,6 +1,7 @@
 // The network event handler: each connection event and server message against the session,
 // the notices, the screen request, the deferred raid resources, what is sent and which
-// resources are marked changed; then the quick start on the whole client.
+// resources are marked changed; then the quick start on the whole client, and the party slot
+// that counts its writes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/app.hpp"
@@ -496,4 +498,30 @@ TEST(QuickStart, FromLoginToTheRaidStart) {
                          std::holds_alternative<cm::StartRaid>(send->message));
         }
     }
+}
+
+TEST(PartySlot, CountsEveryWayOfWritingAndNoRead) {
+    PartySlot slot;
+    const auto& read = slot;
+    const hs::PartyLobbyView party{
+        .code = "ABC123", .leader_id = 7, .members = {{7, "Ann", false}}};
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"assign a view", [&] { slot = party; }},
+        {"write through ->", [&] { slot->members.front().ready = true; }},
+        {"write through *", [&] { (*slot).code = "XYZ9"; }},
+        {"assign another slot", [&] { slot = PartySlot(party); }},
+        {"reset", [&] { slot.reset(); }},
+        {"assign nothing", [&] { slot = std::nullopt; }},
+    };
+    for (const auto& [what, write] : writes) {
+        const std::uint64_t before = slot.writes();
+        write();
+        EXPECT_EQ(slot.writes(), before + 1) << what;
+    }
+    slot = party;
+    const std::uint64_t written = slot.writes();
+    EXPECT_EQ(read->code, "ABC123");
+    EXPECT_EQ((*read).members.size(), 1u);
+    EXPECT_TRUE(read == party);
+    EXPECT_EQ(slot.writes(), written) << "reading through a const reference";
 }

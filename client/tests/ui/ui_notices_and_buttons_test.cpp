@@ -6,6 +6,7 @@
 
 #include "client_app.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/ui/utf8.hpp"
 #include "engine/ui/widgets.hpp"
 #include "engine/window/input.hpp"
@@ -90,9 +91,10 @@ TEST(NoticeList, LongNoticesAreCutAndWrapInBoxesThatKeepToTheirCorner) {
         text += "a server error told at great length ";
     }
     text += "\nand on a second line \x07 with a bell";
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         c.push(text);
     }
+    c.push("Bye" + std::string(236, '\n') + "end");
     c.push(std::string(1'000'000, 'x'));
     c.frame();
     c.frame();
@@ -108,6 +110,8 @@ TEST(NoticeList, LongNoticesAreCutAndWrapInBoxesThatKeepToTheirCorner) {
         EXPECT_NEAR(r.max.x, 1280.0f - 12.0f, 0.01f);
         EXPECT_LE(r.size().x, 420.0f + 0.01f);
         EXPECT_GT(r.size().y, 60.0f) << "several lines";
+        EXPECT_LE(r.size().y, 6.0f * Font::default_font().line_height() * 16.0f + 12.01f)
+            << "at most 6 lines";
     }
     // The login screen's controls stay clear of the notices.
     std::size_t controls = 0;

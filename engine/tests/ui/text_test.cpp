@@ -171,6 +171,49 @@ TEST(TextLayout, AOneLineTextIsCutToItsWidthAndEndsWithAnEllipsis) {
     EXPECT_LE(layout.size.x, 200.0f);
 }
 
+TEST(TextLayout, AWrappedTextKeepsItsMostLinesAndEndsTheLastWithAnEllipsis) {
+    Font font = Font::default_font();
+    const float size = 18.0f;
+    const float line = font.line_height() * size;
+    const auto width_of = [&](const std::string& text) {
+        return measure_text(font, text, size, unbounded).x;
+    };
+    struct Case {
+        std::string text;
+        float width;
+        std::uint32_t max_lines;
+        std::string expected;  // as drawn, the ellipsis included
+        std::uint32_t lines;
+    };
+    const std::string farewell = "Bye" + std::string(236, '\n') + "end";
+    const std::vector<Case> cases = {
+        {"one\ntwo\nthree", unbounded, 0, "onetwothree", 3},
+        {"one\ntwo\nthree", unbounded, 3, "onetwothree", 3},
+        {"one\ntwo\nthree", unbounded, 2, "onetwo…", 2},
+        {"one\ntwo\n", unbounded, 2, "onetwo", 2},  // nothing follows the last break
+        {farewell, unbounded, 6, "Bye…", 6},
+        {"aaaa aaaa aaaa aaaa", width_of("aaaa aaaa") - 1.0f, 2, "aaaa aaaa aa…", 2},
+        {"aaaa bbbb cccc", width_of("aaaa bbbb") - 1.0f, 1, "aaaa bb…", 1},
+        {"Bob", width_of("…"), 1, "…", 1},
+    };
+    TextLayout layout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20) + " in " + std::to_string(c.width) + ", at most " +
+                     std::to_string(c.max_lines) + " lines");
+        layout_text(font, Text{.value = c.text, .font_size = size, .max_lines = c.max_lines},
+                    c.width, layout);
+        EXPECT_EQ(shown(font, layout, c.text), c.expected);
+        EXPECT_FLOAT_EQ(layout.size.y, static_cast<float>(c.lines) * line);
+        EXPECT_LE(layout.size.x, c.width);
+    }
+
+    // The lines past the last one cost nothing.
+    const std::string huge(1'000'000, 'x');
+    layout_text(font, huge, size, 200.0f, layout, 3);
+    EXPECT_LT(layout.glyphs.size(), 100u);
+    EXPECT_FLOAT_EQ(layout.size.y, 3 * line);
+}
+
 TEST(CutText, KeepsWholeCodePointsAndCountsTheEllipsis) {
     struct Case {
         std::string text;
@@ -190,6 +233,27 @@ TEST(CutText, KeepsWholeCodePointsAndCountsTheEllipsis) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cut_text(c.text, c.max), c.expected) << c.text << " to " << c.max;
+    }
+}
+
+TEST(CutLine, ShowsControlCharactersAsSpacesThenCuts) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Ann Lee", 24, "Ann Lee"},
+        {"W\nW\nW", 24, "W W W"},
+        {"Ann\tLee\r", 24, "Ann Lee "},
+        {"Bob\n\n\n\n\n", 4, "Bob…"},  // the spaces they become go before the ellipsis
+        {"\xC2\x85x\x7F", 24, " x "},  // C1 controls and DEL too
+        {"Zoë Ødegaard", 4, "Zoë…"},
+        {"\xC3(abc", 2, "\xEF\xBF\xBD…"},
+        {"Ann", 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cut_line(c.text, c.max), c.expected) << c.text << " to " << c.max;
     }
 }
 

@@ -80,6 +80,10 @@ TEST(CommandLine, HelpListsEveryOption) {
                                "--long-member-names N",
                                "--long-item-names N",
                                "--long-survivor-name N",
+                               "--long-teammate-names N",
+                               "--line-breaks",
+                               "--party-members N",
+                               "--teammates N",
                                "--full-stash",
                                "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;

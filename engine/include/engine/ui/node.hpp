@@ -153,6 +153,9 @@ struct Text {
     Color color = Color::white();
     std::uint16_t weight = font_weight_normal;
     TextFit fit = TextFit::Wrap;
+    // With Wrap: at most this many lines, the last ended with "…" where the text goes on past it;
+    // 0 sets no limit. Bounds the height of a text from outside as the width bounds its lines.
+    std::uint32_t max_lines = 0;
 
     friend bool operator==(const Text&, const Text&) = default;
 };

@@ -75,8 +75,11 @@ struct TextLayout {
 
 // Lays out `text` at `size`, breaking lines at "\n" and, when a line would pass `max_width`,
 // after its last space (or before the glyph that does not fit, in a word too long for a line).
-// Reuses `out`'s storage.
-void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out);
+// With `max_lines` above 0, a text that goes on past that many lines keeps what fits on them and
+// ends its last line with "…" as layout_text_line ends its one; it takes time for the lines it
+// keeps, not for the rest. Reuses `out`'s storage.
+void layout_text(Font& font, std::string_view text, float size, float max_width, TextLayout& out,
+                 std::uint32_t max_lines = 0);
 // Lays out `text` at `size` on one line, "\n" drawn like any control character (not at all).
 // A text whose glyphs would pass `max_width` (spaces may hang past it) keeps the code points
 // that fit with "…" after them, less the spaces or "…" they end with, and ends with "…" (whose
@@ -97,5 +100,9 @@ glm::vec2 measure_text(Font& font, const Text& text, float max_width, TextLayout
 // without the spaces they end with, followed by "…". Texts from outside go through it before they
 // reach a node, so that laying them out costs what a text of ordinary length costs.
 std::string cut_text(std::string_view text, std::size_t max_code_points);
+// `text` as one line: every control character (line breaks and tabs among them) becomes a space,
+// then it is cut as cut_text cuts. For a text from outside whose place is one line, such as a
+// name. Bytes that are not UTF-8 become U+FFFD, as layout shows them.
+std::string cut_line(std::string_view text, std::size_t max_code_points);
 
 }  // namespace engine::ui
