@@ -88,7 +88,7 @@ void spawn_playground_texts(engine::ecs::Commands& commands,
     auto root = commands.spawn(Node{
         .position_type = PositionType::Absolute, .width = percent(100), .height = percent(100)});
     mark(root);
-    auto text = [](float size, Color color, std::string value) {
+    auto text = [](float size, engine::draw::Color color, std::string value) {
         return Text{.value = std::move(value), .font_size = size, .color = color};
     };
     root.spawn_child(Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top)},

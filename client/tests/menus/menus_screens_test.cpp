@@ -19,6 +19,7 @@
 
 using namespace harrowfen_client;
 using engine::draw::Color;
+using engine::draw::Rect;
 using engine::ecs::Entity;
 using engine::window::Key;
 using engine::window::KeyEvent;

@@ -16,6 +16,7 @@
 
 using namespace harrowfen_client;
 using engine::draw::Color;
+using engine::draw::Rect;
 using engine::ecs::Entity;
 using namespace engine::ui;
 

@@ -19,7 +19,9 @@ namespace engine::ui {
 
 namespace {
 
+using draw::Color;
 using draw::OverlayQuad;
+using draw::Rect;
 
 using detail::intersect;
 using detail::overlaps;

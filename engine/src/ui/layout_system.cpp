@@ -161,7 +161,7 @@ void update_layout(app::SystemContext& ctx) {
     // ComputedNode.
     struct Pending {
         std::size_t item = 0;
-        std::optional<Rect> clip;
+        std::optional<draw::Rect> clip;
         bool laid_out = false;
     };
     std::vector<Layer> layers;
@@ -183,7 +183,7 @@ void update_layout(app::SystemContext& ctx) {
             continue;
         }
         const ecs::Entity e = entities[i];
-        std::optional<Rect> child_clip = at.clip;
+        std::optional<draw::Rect> child_clip = at.clip;
         if (at.laid_out) {
             ComputedNode* computed = w.get<ComputedNode>(e);
             if (computed == nullptr) {

@@ -17,6 +17,7 @@
 
 using namespace engine;
 using namespace engine::ui;
+using draw::Color;
 using ecs::Entity;
 
 namespace {

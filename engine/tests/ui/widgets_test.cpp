@@ -16,6 +16,8 @@
 
 using namespace engine;
 using namespace engine::ui;
+using draw::Color;
+using draw::Rect;
 using ecs::Entity;
 using window::InputEvents;
 using window::Key;
