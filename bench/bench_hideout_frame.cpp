@@ -79,7 +79,7 @@ struct Hideout {
         app.update(frame);
         const auto panel = app.world().single<harrowfen_client::menus::InventoryPanel>();
         const auto stash = app.world().children_of(*panel).front();
-        const engine::ui::Rect card = app.world().get<engine::ui::ComputedNode>(stash)->rect;
+        const engine::draw::Rect card = app.world().get<engine::ui::ComputedNode>(stash)->rect;
         input(engine::window::CursorMovedEvent{(card.min + card.max) * 0.5f});
         app.update(frame);
         app.update(frame);

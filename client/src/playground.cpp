@@ -43,7 +43,7 @@ constexpr float spawn_centre_height = 0.85f;  // the server's spawn point is the
 
 // The world camera's fog, which the client spawns at start-up.
 engine::render::DistanceFog& world_fog(engine::ecs::World& world) {
-    return *world.get<engine::render::DistanceFog>(
+    return world.required_get<engine::render::DistanceFog>(
         world.required_single<engine::render::DistanceFog>());
 }
 
@@ -88,7 +88,7 @@ void spawn_playground_texts(engine::ecs::Commands& commands,
     auto root = commands.spawn(Node{
         .position_type = PositionType::Absolute, .width = percent(100), .height = percent(100)});
     mark(root);
-    auto text = [](float size, Color color, std::string value) {
+    auto text = [](float size, engine::draw::Color color, std::string value) {
         return Text{.value = std::move(value), .font_size = size, .color = color};
     };
     root.spawn_child(Node{.position_type = PositionType::Absolute, .left = px(16), .top = px(top)},
@@ -150,7 +150,7 @@ void update_playground_text(engine::app::SystemContext& ctx) {
     if (!body_entity || engine::window::primary_window(w) == nullptr) {
         return;
     }
-    const Character& body = *w.get<Character>(*body_entity);
+    const Character& body = w.required_get<Character>(*body_entity);
     const float speed =
         std::sqrt(body.velocity.x * body.velocity.x + body.velocity.z * body.velocity.z);
     const float now = static_cast<float>(ctx.time().elapsed_secs());
@@ -183,7 +183,7 @@ void reset_player_position(engine::app::SystemContext& ctx) {
     if (!body_entity) {
         return;
     }
-    Character& body = *w.get<Character>(*body_entity);
+    Character& body = w.required_get<Character>(*body_entity);
     const bool pressed =
         ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>().just_pressed(
             engine::window::Key::KeyR);

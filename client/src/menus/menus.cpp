@@ -40,7 +40,7 @@ void update_connection_status_text(SystemContext& ctx) {
         return;
     }
     if (const auto e = ctx.world.single<ConnectionStatusText, engine::ui::Text>()) {
-        ctx.world.get<engine::ui::Text>(*e)->value = shown_status(session);
+        ctx.world.required_get<engine::ui::Text>(*e).value = shown_status(session);
     }
 }
 

@@ -32,7 +32,7 @@ void mouse_look(engine::app::SystemContext& ctx) {
     if (!body_entity || !cursor_captured(ctx.world)) {
         return;
     }
-    Character& body = *ctx.world.get<Character>(*body_entity);
+    Character& body = ctx.world.required_get<Character>(*body_entity);
     const glm::vec2 motion = ctx.required_resource<engine::window::MouseMotion>().delta;
     const float k = tuning.camera.mouse_degrees_per_pixel * std::numbers::pi_v<float> / 180.0f;
     // An angle that overflowed would stay NaN for good and freeze the view and the body with it;
@@ -58,7 +58,7 @@ void camera_follow(engine::app::SystemContext& ctx) {
     if (!body_entity || !camera_entity || *body_entity == *camera_entity) {
         return;
     }
-    Character& body = *w.get<Character>(*body_entity);
+    Character& body = w.required_get<Character>(*body_entity);
     const float dt = ctx.time().delta_secs();
 
     const float a = w.required_resource<engine::app::FixedTime>().overstep_fraction();

@@ -165,7 +165,7 @@ void CharacterController::operator()(engine::app::SystemContext& ctx) {
     const bool jump = presses.jump;
     presses.jump = false;
 
-    Character& body = *ctx.world.get<Character>(*body_entity);
+    Character& body = ctx.world.required_get<Character>(*body_entity);
     MoveInput input;
     input.yaw = body.yaw;
     const auto& keys = ctx.required_resource<engine::window::ButtonInput<engine::window::Key>>();

@@ -165,8 +165,8 @@ void animate_hands(engine::app::SystemContext& ctx) {
     if (!body_entity || !rig_entity) {
         return;
     }
-    const Character& body = *w.get<Character>(*body_entity);
-    HandsRig& rig = *w.get<HandsRig>(*rig_entity);
+    const Character& body = w.required_get<Character>(*body_entity);
+    HandsRig& rig = w.required_get<HandsRig>(*rig_entity);
     const float dt = ctx.time().delta_secs();
     const glm::vec3 v = body.velocity;
     const float h = std::sqrt(v.x * v.x + v.z * v.z);

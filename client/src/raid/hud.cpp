@@ -15,7 +15,7 @@
 
 namespace harrowfen_client::raid::hud {
 
-using engine::ui::Color;
+using engine::draw::Color;
 using engine::ui::percent;
 using engine::ui::px;
 

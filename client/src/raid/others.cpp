@@ -177,7 +177,7 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
                 ctx.commands.entity(e).insert(ZombieVisual{z.state_flag});
                 return Handled{.spawned = e};
             }
-            Smoothed& smoothed = *w.get<Smoothed>(*body);
+            Smoothed& smoothed = w.required_get<Smoothed>(*body);
             smoothed.target_position = place->position;
             smoothed.target_yaw = place->yaw;
             auto* visual = w.get<ZombieVisual>(*body);
@@ -204,7 +204,7 @@ void SyncOthers::operator()(engine::app::SystemContext& ctx) {
                                    spawn_other(ctx.commands, assets, assets.teammate_material,
                                                place->position, place->yaw)};
             }
-            Smoothed& smoothed = *w.get<Smoothed>(*body);
+            Smoothed& smoothed = w.required_get<Smoothed>(*body);
             smoothed.target_position = place->position;
             smoothed.target_yaw = place->yaw;
             smoothed.target_height_scale = height_scale_of(t.pose);

@@ -71,7 +71,8 @@ void SendPlayerState::operator()(engine::app::SystemContext& ctx) {
         return;
     }
     countdown = report_interval;
-    ctx.required_resource<net::NetworkBridge>().send(report_of(*ctx.world.get<Character>(*body)));
+    ctx.required_resource<net::NetworkBridge>().send(
+        report_of(ctx.world.required_get<Character>(*body)));
 }
 
 void PlayerPlugin::build(engine::app::App& app) const {

@@ -13,10 +13,6 @@ using engine::app::Stage;
 using engine::app::system;
 using session::Screen;
 
-const char* raid_set_name(RaidSet set) {
-    return set == RaidSet::Clear ? "Clear" : "Spawn";
-}
-
 void despawn_raid_entities(engine::app::SystemContext& ctx) {
     // Queued, so the view is not disturbed while it is walked.
     for (auto [e, marker] : ctx.world.view<RaidEntity>()) {

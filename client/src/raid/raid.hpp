@@ -15,8 +15,6 @@ struct RaidEntity {};
 // inserted or replaced: Clear removes the previous raid, Spawn builds the new one.
 enum class RaidSet : std::uint8_t { Clear, Spawn };
 
-const char* raid_set_name(RaidSet set);
-
 // Queues the despawn of every RaidEntity root with its descendants.
 void despawn_raid_entities(engine::app::SystemContext& ctx);
 

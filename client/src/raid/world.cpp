@@ -24,7 +24,7 @@ void spawn_raid_world(engine::app::SystemContext& ctx) {
     map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), raid->layout,
                                  RaidEntity{});
     if (const auto fog = w.single<engine::render::DistanceFog>()) {
-        w.get<engine::render::DistanceFog>(*fog)->falloff =
+        w.required_get<engine::render::DistanceFog>(*fog).falloff =
             engine::render::FogExponentialSquared{fog_density_for(raid->layout.kind)};
     } else {
         log->warn("no single fogged camera: the raid keeps the fog it has");

@@ -22,6 +22,7 @@
 
 using namespace harrowfen_client;
 using engine::draw::Color;
+using engine::draw::Rect;
 using engine::ecs::Entity;
 using harrowfen_shared::ClientMessage;
 using harrowfen_shared::InventoryGrid;

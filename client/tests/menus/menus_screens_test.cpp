@@ -21,6 +21,7 @@
 
 using namespace harrowfen_client;
 using engine::draw::Color;
+using engine::draw::Rect;
 using engine::ecs::Entity;
 using engine::window::Key;
 using engine::window::KeyEvent;
@@ -77,7 +78,7 @@ struct Client : harrowfen_test::HeadlessClient {
         return out;
     }
     const Text& text_at(Screen s, std::size_t i) {
-        return *world().get<Text>(world().children_of(*root(s))[i]);
+        return world().required_get<Text>(world().children_of(*root(s))[i]);
     }
     std::vector<Entity>& activations() { return world().resource_mut<Activations>()->targets; }
 };
@@ -93,7 +94,7 @@ TEST(LoginScreen, HoldsItsTextsAndTheFocusedNameInput) {
                   "text: Your name is your save: type the same name to get your stash back.",
                   "button: Movement Playground"}));
     const Entity root = *c.root(Screen::Login);
-    const Node& style = *c.world().get<Node>(root);
+    const Node& style = c.world().required_get<Node>(root);
     EXPECT_EQ(style.width, percent(100));
     EXPECT_EQ(style.height, percent(100));
     EXPECT_EQ(style.flex_direction, FlexDirection::Column);
@@ -116,7 +117,7 @@ TEST(LoginScreen, HoldsItsTextsAndTheFocusedNameInput) {
     }
 
     const Entity name = *c.world().single<menus::NameInput>();
-    const TextInput& input = *c.world().get<TextInput>(name);
+    const TextInput& input = c.world().required_get<TextInput>(name);
     EXPECT_EQ(input.max_chars, 20u);
     EXPECT_EQ(input.font_size, 20.0f);
     EXPECT_EQ(input.text_color, Color::srgb(0.88f, 0.90f, 0.86f));

@@ -40,7 +40,7 @@ struct ViewApp {
                                       Transform::from_translation({10, 0, 10}));
         app.update(0);
     }
-    Character& character() { return *app.world().get<Character>(body); }
+    Character& character() { return app.world().required_get<Character>(body); }
     void capture(bool captured) {
         engine::window::primary_window(app.world())->cursor.grab_mode =
             captured ? CursorGrabMode::Locked : CursorGrabMode::None;
@@ -54,7 +54,7 @@ struct ViewApp {
             engine::window::KeyEvent{k, down});
     }
     Transform& camera() {
-        return *app.world().get<Transform>(
+        return app.world().required_get<Transform>(
             *app.world().single<harrowfen_client::cameras::MainCamera>());
     }
 };
@@ -139,7 +139,7 @@ TEST(CameraFollow, InterpolatesBetweenFixedStepsAndSmoothsTheView) {
     EXPECT_NEAR(v.character().fov_degrees, 78.375f, 1e-3f);
     const auto camera = *v.app.world().single<harrowfen_client::cameras::MainCamera>();
     EXPECT_NEAR(std::get<engine::render::PerspectiveProjection>(
-                    *v.app.world().get<engine::render::Projection>(camera))
+                    v.app.world().required_get<engine::render::Projection>(camera))
                     .fov_y,
                 glm::radians(78.375f), 1e-4f);
 }

@@ -35,7 +35,7 @@ struct PlaygroundClient : harrowfen_test::HeadlessClient {
     }
     CursorGrabMode grab() { return engine::window::primary_window(world())->cursor.grab_mode; }
     movement::Character& body() {
-        return *world().get<movement::Character>(*world().single<movement::Character>());
+        return world().required_get<movement::Character>(*world().single<movement::Character>());
     }
     std::string text(PlaygroundText which) {
         for (auto [e, kind, text] : world().view<PlaygroundText, engine::ui::Text>()) {

@@ -14,7 +14,7 @@
 
 using namespace harrowfen_client;
 using namespace harrowfen_client::raid::hud;
-using engine::ui::Color;
+using engine::draw::Color;
 namespace hs = harrowfen_shared;
 
 namespace {
@@ -36,7 +36,7 @@ struct Hud : harrowfen_test::RaidClient {
         static const engine::ui::Text none{.value = "<none>"};
         return none;
     }
-    engine::ui::Rect rect(HudText which) {
+    engine::draw::Rect rect(HudText which) {
         for (auto [e, kind, node] : world().view<HudText, engine::ui::ComputedNode>()) {
             if (kind == which) {
                 return node.rect;
@@ -113,7 +113,7 @@ TEST(RaidHud, TextsFollowTheSnapshotTheSquadAndTheCursor) {
     for (auto [e, background, node] :
          h.world().view<engine::ui::BackgroundColor, engine::ui::ComputedNode>()) {
         dot_centred =
-            dot_centred || node.rect == engine::ui::Rect{{638.0f, 358.0f}, {642.0f, 362.0f}};
+            dot_centred || node.rect == engine::draw::Rect{{638.0f, 358.0f}, {642.0f, 362.0f}};
     }
     EXPECT_TRUE(dot_centred);
 

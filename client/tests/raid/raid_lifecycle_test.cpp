@@ -34,7 +34,7 @@ struct Raid : harrowfen_test::RaidClient {
             ->falloff.density;
     }
     movement::Character& body() {
-        return *world().get<movement::Character>(*world().single<movement::Character>());
+        return world().required_get<movement::Character>(*world().single<movement::Character>());
     }
     std::size_t lights() {
         std::size_t n = 0;

@@ -30,7 +30,7 @@ struct Bodies : harrowfen_test::RaidClient {
     const Visuals& visuals() { return *world().resource<Visuals>(); }
     engine::ecs::Entity zombie(std::uint32_t id) { return visuals().zombies.at(id); }
     engine::ecs::Entity teammate(std::uint32_t id) { return visuals().teammates.at(id); }
-    Transform& transform(engine::ecs::Entity e) { return *world().get<Transform>(e); }
+    Transform& transform(engine::ecs::Entity e) { return world().required_get<Transform>(e); }
     const VisualAssets& assets() { return *world().resource<VisualAssets>(); }
     engine::draw::Handle<engine::render::StandardMaterial> material(engine::ecs::Entity e,
                                                                     std::size_t child) {

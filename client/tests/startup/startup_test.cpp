@@ -161,8 +161,8 @@ TEST(Cameras, OneWorldCameraWithFogAndAnOverlayCameraAndLightAsChildren) {
     EXPECT_EQ(w.get<DistanceFog>(*fog)->falloff.density, 0.032f);
     EXPECT_EQ(w.get<Camera>(*overlay)->clear, ClearMode::None);
     EXPECT_EQ(w.get<RenderLayers>(*overlay)->mask, 2u);
-    EXPECT_NEAR(std::get<PerspectiveProjection>(*w.get<Projection>(*main)).fov_y, 1.3089969f,
-                1e-7f);
+    EXPECT_NEAR(std::get<PerspectiveProjection>(w.required_get<Projection>(*main)).fov_y,
+                1.3089969f, 1e-7f);
     EXPECT_EQ(w.get<GlobalTransform>(*main)->translation(), glm::vec3(0.0f, 1.6f, 0.0f));
 
     const auto light = w.single<DirectionalLight>();

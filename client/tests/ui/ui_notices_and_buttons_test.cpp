@@ -17,6 +17,7 @@
 
 using namespace harrowfen_client;
 using engine::draw::Color;
+using engine::draw::Rect;
 using engine::ecs::Entity;
 using namespace engine::ui;
 
@@ -49,7 +50,7 @@ struct Client : harrowfen_test::HeadlessClient {
 
 TEST(NoticeList, ShowsAtMostFiveOldestFirstUntilEachIsFourSecondsOld) {
     Client c;
-    const Node list = *c.world().get<Node>(c.notice_list());
+    const Node list = c.world().required_get<Node>(c.notice_list());
     EXPECT_EQ(list.position_type, PositionType::Absolute);
     EXPECT_EQ(list.top, px(12));
     EXPECT_EQ(list.right, px(12));
@@ -69,7 +70,7 @@ TEST(NoticeList, ShowsAtMostFiveOldestFirstUntilEachIsFourSecondsOld) {
     EXPECT_EQ(c.world().get<Node>(box)->padding, Edges::axes(px(10), px(6)));
     EXPECT_EQ(c.world().get<Node>(box)->corner_radius, 4.0f);
     EXPECT_EQ(c.world().get<BackgroundColor>(box)->color, Color::srgb(0, 0, 0, 0.7f));
-    const Text& text = *c.world().get<Text>(c.world().children_of(box).front());
+    const Text& text = c.world().required_get<Text>(c.world().children_of(box).front());
     EXPECT_EQ(text.font_size, 16.0f);
     EXPECT_EQ(text.color, Color::srgb(0.88f, 0.90f, 0.86f));
 

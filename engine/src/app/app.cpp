@@ -53,9 +53,9 @@ App& App::set_fixed_rate(double hz) {
         core::fatal(message);
     }
     // A rate so low that the step passes the nanosecond range never steps at all.
-    world_.resource_mut<FixedTime>()->step = step >= 9223372036854775807.0
-                                                 ? std::numeric_limits<Nanos>::max()
-                                                 : static_cast<Nanos>(step);
+    world_.required_resource_mut<FixedTime>().step = step >= 9223372036854775807.0
+                                                         ? std::numeric_limits<Nanos>::max()
+                                                         : static_cast<Nanos>(step);
     return *this;
 }
 
@@ -79,9 +79,9 @@ void App::update(Nanos real_delta) {
     started_ = true;
 
     {
-        Time* time = world_.resource_mut<Time>();
-        time->delta = delta;
-        time->elapsed += delta;
+        Time& time = world_.required_resource_mut<Time>();
+        time.delta = delta;
+        time.elapsed += delta;
     }
     for (auto& update_messages : message_updaters_) {
         update_messages(world_);
@@ -98,8 +98,8 @@ void App::update(Nanos real_delta) {
 }
 
 void App::run_fixed_steps() {
-    const Time frame = *world_.resource<Time>();
-    FixedTime fixed = *world_.resource<FixedTime>();
+    const Time frame = world_.required_resource<Time>();
+    FixedTime fixed = world_.required_resource<FixedTime>();
     ENGINE_ASSERT(fixed.step >= 1,
                   "FixedTime::step must be at least 1 ns; set it with App::set_fixed_rate");
     Nanos accumulated = fixed.overstep + frame.delta;
@@ -107,27 +107,27 @@ void App::run_fixed_steps() {
         accumulated -= fixed.step;
         fixed.elapsed += fixed.step;
         {
-            FixedTime* f = world_.resource_mut<FixedTime>();
-            f->elapsed = fixed.elapsed;
-            f->overstep = accumulated;
+            FixedTime& f = world_.required_resource_mut<FixedTime>();
+            f.elapsed = fixed.elapsed;
+            f.overstep = accumulated;
         }
-        *world_.resource_mut<Time>() = Time{fixed.step, fixed.elapsed};
+        world_.required_resource_mut<Time>() = Time{fixed.step, fixed.elapsed};
         run_stage(Stage::FixedUpdate);
     }
-    world_.resource_mut<FixedTime>()->overstep = accumulated;
-    *world_.resource_mut<Time>() = frame;
+    world_.required_resource_mut<FixedTime>().overstep = accumulated;
+    world_.required_resource_mut<Time>() = frame;
 }
 
 void App::collect_exit() {
     if (exit_code_) {
         return;
     }
-    const auto* messages = world_.resource<Messages<AppExit>>();
-    const std::uint64_t from = std::max(exit_cursor_, messages->start_sequence());
-    if (from < messages->end_sequence()) {
-        exit_code_ = messages->at(from).code;
+    const auto& messages = world_.required_resource<Messages<AppExit>>();
+    const std::uint64_t from = std::max(exit_cursor_, messages.start_sequence());
+    if (from < messages.end_sequence()) {
+        exit_code_ = messages.at(from).code;
     }
-    exit_cursor_ = messages->end_sequence();
+    exit_cursor_ = messages.end_sequence();
 }
 
 int App::run() {

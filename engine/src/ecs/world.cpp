@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <cxxabi.h>
 
@@ -19,6 +20,14 @@ std::size_t detail::next_type_id() {
 
 void detail::missing_resource(std::string_view type) {
     core::fatal("no resource " + std::string(type) + ": is the plugin that installs it added?");
+}
+
+void detail::missing_component(Entity e, bool alive, std::string_view type) {
+    const std::string who =
+        e.is_null() ? std::string("the null entity")
+                    : "entity " + std::to_string(e.index) + "v" + std::to_string(e.generation);
+    core::fatal(who + (alive ? " has no component " : " is not alive, so has no component ") +
+                std::string(type));
 }
 
 void detail::single_not_one(std::string_view types, bool several) {

@@ -234,10 +234,11 @@ void GpuRenderer::render(ecs::World& world, const window::RenderTarget& target) 
         view.layers = layers != nullptr ? *layers : RenderLayers{};
         cameras.push_back(view);
     }
-    std::stable_sort(
-        cameras.begin(), cameras.end(), [&world](const CameraView& a, const CameraView& b) {
-            return world.get<Camera>(a.entity)->order < world.get<Camera>(b.entity)->order;
-        });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [&world](const CameraView& a, const CameraView& b) {
+                         return world.required_get<Camera>(a.entity).order <
+                                world.required_get<Camera>(b.entity).order;
+                     });
     textures_.sweep(world.required_resource<draw::Assets<draw::Image>>());
     scene_->begin_frame(world, cameras, textures_);
 
@@ -280,7 +281,7 @@ void GpuRenderer::draw_scene(ecs::World& world, std::span<const CameraView> came
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const CameraView& view = cameras[i];
-        const Camera& camera = *world.get<Camera>(view.entity);
+        const Camera& camera = world.required_get<Camera>(view.entity);
         if (camera.clear == ClearMode::Background) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else {

@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/assert.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -501,10 +502,9 @@ bool ScenePass::needs_hdr() const {
 void ScenePass::draw(ecs::World& world, const CameraView& camera, std::size_t index,
                      SceneOutput output) {
     State& s = *state_;
+    ENGINE_ASSERT(index < s.plans.size(),
+                  "ScenePass::draw: a camera index begin_frame did not plan");
     const glm::mat4 view_projection = camera.projection * camera.view;
-    if (index >= s.plans.size()) {
-        return;
-    }
     s.order.swap(s.plans[index]);
     if (s.order.empty()) {
         return;

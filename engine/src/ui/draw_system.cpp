@@ -19,7 +19,9 @@ namespace engine::ui {
 
 namespace {
 
+using draw::Color;
 using draw::OverlayQuad;
+using draw::Rect;
 
 using detail::intersect;
 using detail::overlaps;
@@ -161,7 +163,7 @@ void build_draw_list(app::SystemContext& ctx) {
     if (!window_entity) {
         return;
     }
-    const window::Window& win = *w.get<window::Window>(*window_entity);
+    const window::Window& win = w.required_get<window::Window>(*window_entity);
     const float scale =
         std::isfinite(win.scale_factor) && win.scale_factor > 0.0f ? win.scale_factor : 1.0f;
     const std::optional<ecs::Entity> focus = w.required_resource<InputFocus>().entity;

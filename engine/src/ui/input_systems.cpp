@@ -24,12 +24,12 @@ std::optional<glm::vec2> pointer_position(ecs::World& w) {
     if (!e) {
         return std::nullopt;
     }
-    const window::Window* win = w.get<window::Window>(*e);
+    const window::Window& win = w.required_get<window::Window>(*e);
     // A locked cursor drives the camera, not the UI.
-    if (win->cursor.grab_mode == window::CursorGrabMode::Locked) {
+    if (win.cursor.grab_mode == window::CursorGrabMode::Locked) {
         return std::nullopt;
     }
-    return win->cursor_position;
+    return win.cursor_position;
 }
 
 bool interactive(const ecs::World& w, ecs::Entity e) {

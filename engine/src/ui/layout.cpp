@@ -9,6 +9,7 @@ namespace engine::ui {
 
 namespace {
 
+using draw::Rect;
 using Opt = std::optional<float>;
 
 Opt resolve(Val v, Opt basis) {

@@ -52,13 +52,13 @@ bool mark_changed_roots(ecs::World& w, LayoutCache& cache, bool all, bool font_c
     std::vector<ecs::Entity> changed;
     std::size_t kept = 0;
     for (ecs::Entity e : nodes) {
-        NodeRecord& record = *w.get<NodeRecord>(e);
+        NodeRecord& record = w.required_get<NodeRecord>(e);
         const bool known = record.pass != 0 && record.pass + 1 == pass;
         kept += known ? 1 : 0;
         if (font_changed) {
             record.forget_text();
         }
-        if (record.refresh(w, e, *w.get<Node>(e)) || !known || all) {
+        if (record.refresh(w, e, w.required_get<Node>(e)) || !known || all) {
             changed.push_back(e);
         }
         record.pass = pass;
@@ -85,7 +85,7 @@ bool mark_changed_roots(ecs::World& w, LayoutCache& cache, bool all, bool font_c
     }
     cache.nodes = std::move(nodes);
     for (ecs::Entity e : changed) {
-        w.get<NodeRecord>(root_of(w, e))->laid_out = pass;
+        w.required_get<NodeRecord>(root_of(w, e)).laid_out = pass;
     }
     return gone || !changed.empty();
 }
@@ -100,7 +100,7 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
         index.emplace(e, tree.items.size());
         const ScrollPosition* scroll = w.get<ScrollPosition>(e);
         tree.items.push_back(
-            LayoutItem{*w.get<Node>(e), {}, {}, scroll != nullptr ? scroll->y : 0.0f});
+            LayoutItem{w.required_get<Node>(e), {}, {}, scroll != nullptr ? scroll->y : 0.0f});
     }
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const ecs::Entity e = entities[i];
@@ -114,7 +114,7 @@ LayoutTree build_tree(ecs::World& w, Font& font, TextLayout& scratch,
         if (!parent || !index.contains(*parent)) {
             tree.roots.push_back(i);
         }
-        if (NodeRecord* record = w.get<NodeRecord>(e); record->has_content()) {
+        if (NodeRecord* record = &w.required_get<NodeRecord>(e); record->has_content()) {
             item.measure = [&font, &scratch, record](float max_width) {
                 return record->content_size(font, scratch, max_width);
             };
@@ -134,7 +134,7 @@ void update_layout(app::SystemContext& ctx) {
     if (!window_entity) {
         return;
     }
-    const glm::vec2 viewport = w.get<window::Window>(*window_entity)->logical_size;
+    const glm::vec2 viewport = w.required_get<window::Window>(*window_entity).logical_size;
     const auto font_added = w.resource_added_tick<Font>();
     const bool font_changed = cache.font_added != font_added;
     const bool resized = cache.viewport != viewport;
@@ -149,7 +149,7 @@ void update_layout(app::SystemContext& ctx) {
     TextLayout scratch;
     LayoutTree tree = build_tree(w, font, scratch, entities);
     const auto laid_out = [&](std::size_t root) {
-        return w.get<NodeRecord>(entities[root])->laid_out == pass;
+        return w.required_get<NodeRecord>(entities[root]).laid_out == pass;
     };
     std::vector<std::size_t> roots = tree.roots;
     std::erase_if(tree.roots, [&](std::size_t root) { return !laid_out(root); });
@@ -161,7 +161,7 @@ void update_layout(app::SystemContext& ctx) {
     // ComputedNode.
     struct Pending {
         std::size_t item = 0;
-        std::optional<Rect> clip;
+        std::optional<draw::Rect> clip;
         bool laid_out = false;
     };
     std::vector<Layer> layers;
@@ -183,7 +183,7 @@ void update_layout(app::SystemContext& ctx) {
             continue;
         }
         const ecs::Entity e = entities[i];
-        std::optional<Rect> child_clip = at.clip;
+        std::optional<draw::Rect> child_clip = at.clip;
         if (at.laid_out) {
             ComputedNode* computed = w.get<ComputedNode>(e);
             if (computed == nullptr) {
@@ -192,7 +192,7 @@ void update_layout(app::SystemContext& ctx) {
             computed->rect = boxes[i].rect;
             computed->content = boxes[i].content;
             computed->clip = at.clip;
-            NodeRecord& record = *w.get<NodeRecord>(e);
+            NodeRecord& record = w.required_get<NodeRecord>(e);
             record.has_computed = true;
             if (style.overflow == Overflow::Scroll) {
                 child_clip = detail::intersect(at.clip, boxes[i].content);

@@ -11,19 +11,19 @@ namespace engine::ui::detail {
 
 // The overlap of an optional clip with `b` (an empty rectangle where they do not meet); no clip
 // clips to `b`.
-inline Rect intersect(const std::optional<Rect>& a, const Rect& b) {
+inline draw::Rect intersect(const std::optional<draw::Rect>& a, const draw::Rect& b) {
     if (!a) {
         return b;
     }
     const glm::vec2 min = glm::max(a->min, b.min);
-    return Rect{min, glm::max(min, glm::min(a->max, b.max))};
+    return draw::Rect{min, glm::max(min, glm::min(a->max, b.max))};
 }
 
-inline bool overlaps(const Rect& a, const Rect& b) {
+inline bool overlaps(const draw::Rect& a, const draw::Rect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-inline bool contains(const Rect& r, glm::vec2 p) {
+inline bool contains(const draw::Rect& r, glm::vec2 p) {
     return p.x >= r.min.x && p.x < r.max.x && p.y >= r.min.y && p.y < r.max.y;
 }
 

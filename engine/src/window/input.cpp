@@ -16,16 +16,16 @@ void insert_input_resources(ecs::World& world) {
 
 void process_input(app::SystemContext& ctx) {
     ecs::World& w = ctx.world;
-    auto& keys = *w.resource_mut<ButtonInput<Key>>();
-    auto& buttons = *w.resource_mut<ButtonInput<MouseButton>>();
-    auto& motion = *w.resource_mut<MouseMotion>();
-    auto& wheel = *w.resource_mut<MouseWheel>();
-    auto& typed = *w.resource_mut<TypedText>();
-    auto& presses = *w.resource_mut<KeyPresses>();
-    auto& events = *w.resource_mut<InputEvents>();
+    auto& keys = w.required_resource_mut<ButtonInput<Key>>();
+    auto& buttons = w.required_resource_mut<ButtonInput<MouseButton>>();
+    auto& motion = w.required_resource_mut<MouseMotion>();
+    auto& wheel = w.required_resource_mut<MouseWheel>();
+    auto& typed = w.required_resource_mut<TypedText>();
+    auto& presses = w.required_resource_mut<KeyPresses>();
+    auto& events = w.required_resource_mut<InputEvents>();
     Window* window = nullptr;
     if (auto e = w.single<Window, PrimaryWindow>()) {
-        window = w.get<Window>(*e);
+        window = &w.required_get<Window>(*e);
     }
 
     keys.clear_edges();

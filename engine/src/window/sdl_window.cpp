@@ -64,7 +64,7 @@ int run_sdl(app::App& app) {
         log->error("no primary window to open");
         return 1;
     }
-    const Window initial = *world.get<Window>(*window_entity);
+    const Window initial = world.required_get<Window>(*window_entity);
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         log->error("cannot start the video system: {}", SDL_GetError());
@@ -118,7 +118,7 @@ int run_sdl(app::App& app) {
     int exit_code = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
-        if (pump_events(sdl.window, *world.resource_mut<InputEvents>())) {
+        if (pump_events(sdl.window, world.required_resource_mut<InputEvents>())) {
             exit_code = 0;
             break;
         }

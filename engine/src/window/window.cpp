@@ -22,12 +22,12 @@ void insert_window_state(app::App& app, const std::string& title, glm::vec2 logi
 
 Window* primary_window(ecs::World& world) {
     const auto e = world.single<Window, PrimaryWindow>();
-    return e ? world.get<Window>(*e) : nullptr;
+    return e ? &world.required_get<Window>(*e) : nullptr;
 }
 
 const Window* primary_window(const ecs::World& world) {
     const auto e = world.single<Window, PrimaryWindow>();
-    return e ? world.get<Window>(*e) : nullptr;
+    return e ? &world.required_get<Window>(*e) : nullptr;
 }
 
 Clipboard memory_clipboard() {

@@ -1,5 +1,6 @@
 // The frame semantics the game relies on, frame by frame with manual time.
 #include "engine/app/app.hpp"
+#include "engine/window/input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -394,9 +395,10 @@ TEST(App, ExitMessageEndsTheLoopAfterTheFrame) {
     EXPECT_EQ(frames, 3);
 }
 
-// A state or a message type the app never added is a forgotten plugin: using it stops the
-// program, naming the type, rather than dropping the request or the message.
-TEST(App, StatesAndMessagesNeverAddedStopTheProgramWhenUsed) {
+// A resource a plugin always installs (a state, a message type, the clock, the input) that is
+// missing is a forgotten plugin: using it stops the program, naming the type, rather than
+// dropping the request or the message or crashing.
+TEST(App, ResourcesOfAPluginNeverAddedStopTheProgramWhenUsed) {
     struct Case {
         const char* what;
         void (*use)(App&);
@@ -424,6 +426,18 @@ TEST(App, StatesAndMessagesNeverAddedStopTheProgramWhenUsed) {
              app.update(0);
          },
          "fatal: no resource engine::app::Messages<.*Note>"},
+        {"the clock removed",
+         [](App& app) {
+             app.world().remove_resource<Time>();
+             app.update(0);
+         },
+         "fatal: no resource engine::app::Time"},
+        {"the input without a window plugin",
+         [](App& app) {
+             app.add_systems(Stage::First, system(engine::window::process_input));
+             app.update(0);
+         },
+         "fatal: no resource engine::window::ButtonInput<engine::window::Key>"},
     };
     for (const Case& c : cases) {
         App app;

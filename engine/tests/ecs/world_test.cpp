@@ -73,7 +73,7 @@ TEST(World, TypeNamesAreSpelledAsInTheSource) {
 }
 
 // A forgotten plugin must not leave a feature quietly dead: required access stops, naming what
-// is missing, and so does a single() that finds several.
+// is missing (and which entity lacks a component), and so does a single() that finds several.
 TEST(WorldDeathTest, RequiredAccessAndSeveralSinglesStopNamingTheType) {
     World w;
     w.spawn_with(Name{"a"}, Health{1});
@@ -95,6 +95,18 @@ TEST(WorldDeathTest, RequiredAccessAndSeveralSinglesStopNamingTheType) {
          "fatal: several entities have .*Name, .*Health, where exactly one was expected"},
         {"several, required", [](World& world) { (void)world.required_single<Health>(); },
          "fatal: several entities have .*Health, where exactly one was expected"},
+        {"component", [](World& world) { (void)world.required_get<Health>(world.spawn()); },
+         "fatal: entity 3v0 has no component .*Health"},
+        {"component of a dead entity",
+         [](World& world) {
+             const Entity e = world.spawn_with(Health{3});
+             world.despawn(e);
+             (void)world.required_get<Health>(e);
+         },
+         "fatal: entity 3v0 is not alive, so has no component .*Health"},
+        {"component of the null entity",
+         [](World& world) { (void)world.required_get<Name>(engine::ecs::null_entity); },
+         "fatal: the null entity is not alive, so has no component .*Name"},
     };
     for (const Case& c : cases) {
         EXPECT_DEATH(c.access(w), c.message) << c.what;

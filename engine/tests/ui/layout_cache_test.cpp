@@ -17,6 +17,7 @@
 
 using namespace engine;
 using namespace engine::ui;
+using draw::Color;
 using ecs::Entity;
 
 namespace {
@@ -78,7 +79,7 @@ struct Screen {
 std::vector<std::string> laid_out(ecs::World& w) {
     std::vector<std::string> out;
     for (Entity e : w.resource<UiStack>()->entities) {
-        const ComputedNode& c = *w.get<ComputedNode>(e);
+        const ComputedNode& c = w.required_get<ComputedNode>(e);
         out.push_back(std::to_string(e.index) + ": " + std::to_string(c.rect.min.x) + "," +
                       std::to_string(c.rect.min.y) + " " + std::to_string(c.rect.max.x) + "," +
                       std::to_string(c.rect.max.y) +
@@ -185,7 +186,7 @@ TEST(LayoutCache, AStillFrameMeasuresNoTextAndAChangeLaysOutOnlyItsOwnRoot) {
     // Values written again as they were, as a display refreshed every frame does.
     for (int i = 0; i < 3; ++i) {
         ui.world().get<Text>(screen.badge_text)->value = "1 notice";
-        const Node style = *ui.world().get<Node>(screen.panel);
+        const Node style = ui.world().required_get<Node>(screen.panel);
         ui.world().insert(screen.panel, style);
         ui.frame();
     }

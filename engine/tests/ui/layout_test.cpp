@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace engine::ui;
+using engine::draw::Rect;
 
 namespace {
 

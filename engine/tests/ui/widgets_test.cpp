@@ -16,6 +16,8 @@
 
 using namespace engine;
 using namespace engine::ui;
+using draw::Color;
+using draw::Rect;
 using ecs::Entity;
 using window::InputEvents;
 using window::Key;
@@ -66,7 +68,7 @@ public:
         world().insert(e, Button{});
         return e;
     }
-    Interaction interaction(Entity e) { return *world().get<Interaction>(e); }
+    Interaction interaction(Entity e) { return world().required_get<Interaction>(e); }
     std::vector<Entity>& activations() { return world().resource_mut<Activations>()->targets; }
     const std::vector<draw::OverlayQuad>& quads() {
         return world().resource<draw::OverlayDrawList>()->quads;
@@ -284,7 +286,7 @@ TEST(TextInputFocus, AClickPlacesTheCaretAndTheTextScrollsAndClips) {
     ui.world().insert(e, TextInput{.value = "abcdefghijklmnop", .font_size = 16});
     ui.world().resource_mut<InputFocus>()->set(e);
     ui.frame();
-    TextInput& in = *ui.world().get<TextInput>(e);
+    TextInput& in = ui.world().required_get<TextInput>(e);
     EXPECT_GT(in.scroll, 0.0f) << "the caret at the end is kept in view";
     for (const draw::OverlayQuad& q : ui.quads()) {
         ASSERT_TRUE(q.clip.has_value());
@@ -312,7 +314,7 @@ TEST(TextInputFocus, AModifierPressedAndReleasedWithinOneFrameStillCounts) {
     const Entity e = ui.spawn_at(0, 0, 200, 30);
     ui.world().insert(e, TextInput{.value = "abcd"});
     ui.world().resource_mut<InputFocus>()->set(e);
-    const TextInput& in = *ui.world().get<TextInput>(e);
+    const TextInput& in = ui.world().required_get<TextInput>(e);
     const window::Modifiers shift{.shift = true};
     const window::Modifiers ctrl{.ctrl = true};
     ui.frame();
@@ -372,7 +374,7 @@ TEST(Drawing, TheGlyphAtlasStaysBoundedWhateverTheTexts) {
         for (char32_t c = 0x41 + static_cast<char32_t>(frame) * 40; text.size() < 200; ++c) {
             text += static_cast<char>(0x41 + c % 58);
         }
-        *ui.world().get<Text>(e) =
+        ui.world().required_get<Text>(e) =
             Text{.value = text, .font_size = 40.0f + static_cast<float>(frame) * 7};
         ui.frame();
         const auto& quads = ui.quads();

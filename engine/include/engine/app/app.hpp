@@ -68,11 +68,8 @@ public:
     App& add_message() {
         if (!world_.has_resource<Messages<M>>()) {
             world_.insert_resource(Messages<M>{});
-            message_updaters_.push_back([](World& w) {
-                if (auto* m = w.resource_mut<Messages<M>>()) {
-                    m->update();
-                }
-            });
+            message_updaters_.push_back(
+                [](World& w) { w.required_resource_mut<Messages<M>>().update(); });
         }
         return *this;
     }

@@ -107,6 +107,7 @@ struct ResourceBox final : ResourceBase {
 // Stop the program through engine::core::fatal, naming the type; out of line so that the
 // templates stay small.
 [[noreturn]] void missing_resource(std::string_view type);
+[[noreturn]] void missing_component(Entity e, bool alive, std::string_view type);
 [[noreturn]] void single_not_one(std::string_view types, bool several);
 
 template <class... Ts>
@@ -172,6 +173,20 @@ public:
     template <class T>
     [[nodiscard]] const T* get(Entity e) const {
         return const_cast<World*>(this)->get<T>(e);
+    }
+    // Required access, for a component the entity is known to hold: its absence (or a dead
+    // entity) is a programming error, so the program stops, naming the entity and the type.
+    template <class T>
+    [[nodiscard]] T& required_get(Entity e) {
+        T* value = get<T>(e);
+        if (value == nullptr) {
+            detail::missing_component(e, alive(e), type_name<T>());
+        }
+        return *value;
+    }
+    template <class T>
+    [[nodiscard]] const T& required_get(Entity e) const {
+        return const_cast<World*>(this)->required_get<T>(e);
     }
     template <class T>
     [[nodiscard]] bool has(Entity e) const {

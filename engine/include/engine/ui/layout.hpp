@@ -29,8 +29,8 @@ struct LayoutTree {
 };
 
 struct LayoutBox {
-    Rect rect;     // border box
-    Rect content;  // inside the padding
+    draw::Rect rect;     // border box
+    draw::Rect content;  // inside the padding
     // The scroll applied to an Overflow::Scroll item: the asked one, kept between 0 and the
     // height by which its children overflow its content box.
     float scroll_y = 0.0f;

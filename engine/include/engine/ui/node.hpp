@@ -16,9 +16,6 @@
 
 namespace engine::ui {
 
-using draw::Color;
-using draw::Rect;
-
 // A width limit that never binds.
 inline constexpr float unbounded = std::numeric_limits<float>::infinity();
 
@@ -129,7 +126,7 @@ struct ScrollPosition {
 };
 
 struct BackgroundColor {
-    Color color = Color::transparent();
+    draw::Color color = draw::Color::transparent();
 };
 
 // Only the regular face of the default font is embedded; other weights draw as regular.
@@ -150,7 +147,7 @@ enum class TextFit : std::uint8_t {
 struct Text {
     std::string value;
     float font_size = 16.0f;  // logical pixels per em
-    Color color = Color::white();
+    draw::Color color = draw::Color::white();
     std::uint16_t weight = font_weight_normal;
     TextFit fit = TextFit::Wrap;
     // With Wrap: at most this many lines, the last ended with "…" where the text goes on past it;
@@ -171,11 +168,11 @@ struct GlobalZIndex {
 // Written by layout in PostUpdate for every displayed node: the border box in logical pixels
 // from the window's top left.
 struct ComputedNode {
-    Rect rect;
-    Rect content;  // inside the padding
+    draw::Rect rect;
+    draw::Rect content;  // inside the padding
     // The part of the window the scrolling ancestors leave visible; drawing and picking stay
     // inside it. None: nothing clips the node.
-    std::optional<Rect> clip;
+    std::optional<draw::Rect> clip;
     std::uint64_t first_laid_out = 0;  // order of first layout, breaks ties between layers
 };
 

@@ -55,9 +55,9 @@ struct TabIndex {
 
 // The three colours of a text input's caret and selection.
 struct TextCursorStyle {
-    Color caret = Color::white();
-    Color selection = Color::srgb(0.2f, 0.4f, 0.8f);
-    Color selected_text = Color::white();
+    draw::Color caret = draw::Color::white();
+    draw::Color selection = draw::Color::srgb(0.2f, 0.4f, 0.8f);
+    draw::Color selected_text = draw::Color::white();
 
     friend bool operator==(const TextCursorStyle&, const TextCursorStyle&) = default;
 };
@@ -71,7 +71,7 @@ struct TextInput {
     // so is a whole paste; text set by code is never cut.
     std::optional<std::size_t> max_chars;
     float font_size = 16.0f;
-    Color text_color = Color::white();
+    draw::Color text_color = draw::Color::white();
     TextCursorStyle cursor;
     // Caret and selection anchor as byte offsets into `value`; past the end means the end, an
     // offset inside a code point counts as the boundary before it.
