@@ -105,34 +105,141 @@ function(harrowfen_check_no_display_libs target)
   set_tests_properties(${target}_links_no_display_libs PROPERTIES LABELS unit)
 endfunction()
 
+# The include checks (cmake/check_includes.cmake, described there) run as unit tests that need
+# no build. Static libraries may name each other in a cycle without a complaint from the linker,
+# and a header of a library that is not linked often compiles all the same, so these are what
+# keep the layers in one direction.
+function(harrowfen_add_include_check name text)
+  set(modules_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_modules.cmake)
+  file(GENERATE OUTPUT ${modules_file} CONTENT "${text}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DMODULES=${modules_file}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS unit)
+endfunction()
+
+# The lines of a modules file that name each target with its source files under `dir`, and the
+# include roots of the targets.
+function(harrowfen_include_modules var dir)
+  set(text "set(top \"${PROJECT_SOURCE_DIR}\")\nset(module_names ${ARGN})\n")
+  set(roots "")
+  foreach(target IN LISTS ARGN)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      set(sources "")
+    endif()
+    set(files "")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+      cmake_path(IS_PREFIX dir ${source} NORMALIZE under_dir)
+      if(under_dir)
+        list(APPEND files ${source})
+      endif()
+    endforeach()
+    string(APPEND text "set(module_${target} \"${files}\")\n")
+    get_target_property(dirs ${target} INCLUDE_DIRECTORIES)
+    if(dirs)
+      list(FILTER dirs EXCLUDE REGEX "\\$<")
+      list(APPEND roots ${dirs})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES roots)
+  string(APPEND text "set(roots \"${roots}\")\n")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 # harrowfen_check_include_cycles(name ROOT dir TARGETS ...): a unit test that fails when the
-# quoted includes among the sources under `dir` form a cycle between the libraries `TARGETS`.
-# A header belongs to the library of the source file of the same name; a header without one
-# counts as a module of its own. Static libraries may name each other in a cycle without a
-# complaint from the linker, so this is what keeps the layers in one direction.
+# includes among the files under `dir`, "…" and <…> alike, form a cycle between the libraries
+# `TARGETS`. A file belongs to the library that builds it, a header to the library of the source
+# file of the same name beside it; a header without one stands for what it includes, and a
+# source file of no library (a program's main) is a module of its own.
 function(harrowfen_check_include_cycles name)
   cmake_parse_arguments(C "" "ROOT" "TARGETS" ${ARGN})
   if(NOT HARROWFEN_TESTS)
     return()
   endif()
-  set(modules_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_modules.cmake)
-  set(text "set(module_names ${C_TARGETS})\n")
-  foreach(target IN LISTS C_TARGETS)
-    get_target_property(sources ${target} SOURCES)
-    set(relative "")
-    foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-      cmake_path(IS_PREFIX C_ROOT ${source} NORMALIZE under_root)
-      if(under_root)
-        file(RELATIVE_PATH r ${C_ROOT} ${source})
-        list(APPEND relative ${r})
+  harrowfen_include_modules(text ${C_ROOT} ${C_TARGETS})
+  string(APPEND text "set(scan \"${C_ROOT}\")\n")
+  harrowfen_add_include_check(${name} "${text}")
+endfunction()
+
+# harrowfen_check_engine_includes(name AREAS ...): a unit test that fails when a file of the
+# engine includes a header of a library that its own library or test program does not link,
+# directly or through the engine libraries it links; every engine library exports the one
+# include root, so the compiler would not object. The libraries of an area are the targets that
+# src/<area>/CMakeLists.txt defines, its test programs those of tests/<area>. A file belongs to
+# the target that builds it, a header to the target that builds the source of its name in the
+# area (include/engine/render/mesh.hpp to the library of src/render/mesh.cpp), and any other
+# file of the area to the area's library that its other libraries link: such a file may include
+# only what every library of its area links.
+function(harrowfen_check_engine_includes name)
+  cmake_parse_arguments(E "" "" "AREAS" ${ARGN})
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  set(engine ${CMAKE_CURRENT_SOURCE_DIR})
+  set(libraries "")
+  set(programs "")
+  foreach(area IN LISTS E_AREAS)
+    get_property(libraries_${area} DIRECTORY ${engine}/src/${area} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND libraries ${libraries_${area}})
+    get_property(tests DIRECTORY ${engine}/tests/${area} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND programs ${tests})
+  endforeach()
+
+  # The engine libraries each target links, directly or through them.
+  foreach(target IN LISTS libraries programs)
+    set(queue ${target})
+    set(reached "")
+    while(queue)
+      list(POP_FRONT queue next)
+      if(next IN_LIST reached)
+        continue()
+      endif()
+      list(APPEND reached ${next})
+      get_target_property(type ${next} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${next} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(links ${next} LINK_LIBRARIES)
+      endif()
+      foreach(link IN LISTS links)
+        if(link IN_LIST libraries)
+          list(APPEND queue ${link})
+        endif()
+      endforeach()
+    endwhile()
+    list(REMOVE_ITEM reached ${target})
+    set(links_${target} ${reached})
+  endforeach()
+
+  harrowfen_include_modules(text ${engine} ${libraries} ${programs})
+  string(APPEND text "set(scan \"${engine}\")\nset(areas ${E_AREAS})\n")
+  foreach(area IN LISTS E_AREAS)
+    string(APPEND text "set(area_${area} \"${engine}/src/${area};"
+      "${engine}/include/engine/${area};${engine}/tests/${area}\")\n")
+    set(base "")
+    foreach(candidate IN LISTS libraries_${area})
+      set(linked_by_all TRUE)
+      foreach(other IN LISTS libraries_${area})
+        if(NOT other STREQUAL candidate AND NOT candidate IN_LIST links_${other})
+          set(linked_by_all FALSE)
+        endif()
+      endforeach()
+      if(linked_by_all)
+        set(base ${candidate})
+        break()
       endif()
     endforeach()
-    string(APPEND text "set(module_${target} ${relative})\n")
+    if(NOT base)
+      message(FATAL_ERROR "harrowfen_check_engine_includes: no library of the area ${area} is "
+        "linked by its others (${libraries_${area}})")
+    endif()
+    string(APPEND text "set(base_${area} ${base})\n")
   endforeach()
-  file(GENERATE OUTPUT ${modules_file} CONTENT "${text}")
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DMODULES=${modules_file}
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_include_cycles.cmake)
-  set_tests_properties(${name} PROPERTIES LABELS unit)
+  foreach(target IN LISTS libraries programs)
+    string(APPEND text "set(allowed_${target} \"${links_${target}}\")\n")
+  endforeach()
+  harrowfen_add_include_check(${name} "${text}")
 endfunction()
