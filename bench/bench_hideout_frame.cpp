@@ -172,7 +172,7 @@ void BM_PartyArrives(benchmark::State& state) {
         later_max.push_back(*std::max_element(times.begin(), times.end()));
         added.push_back(resident_mib() - before);
         const auto panel = hideout.app.world().single<harrowfen_client::menus::PartyPanel>();
-        const engine::ui::Rect card =
+        const engine::draw::Rect card =
             hideout.app.world()
                 .get<engine::ui::ComputedNode>(hideout.app.world().children_of(*panel).front())
                 ->rect;
