@@ -150,7 +150,9 @@ void BM_PartyArrives(benchmark::State& state) {
         party.members.reserve(members);
         party.members.push_back({7, "Bench", false});
         for (std::uint32_t id = 8; party.members.size() < members; ++id) {
-            party.members.push_back({id, "P" + std::to_string(id), false});
+            std::string name = "P";  // appended, as GCC 12 sees a false overlap in "P" + ...
+            name += std::to_string(id);
+            party.members.push_back({id, std::move(name), false});
         }
         const double before = resident_mib();
         ends.events.push(

@@ -420,6 +420,31 @@ TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickab
     expect_clean_end(client);
 }
 
+TEST(ServerFlows, APartyOfThousandsLeavesItsButtonsInSightAndClickable) {
+    Stage stage("flow-wide-party", {"--party-members", "5000"});
+    ASSERT_TRUE(stage.ready());
+    // A quick raid asks for a party of its own, but one of thousands starts no raid.
+    ClientRun client(stage.screen,
+                     {"--name", "Ann", "--server", stage.server.url(), "--quick-raid"});
+    const Rgb card = srgb_bytes(0.14f, 0.16f, 0.16f);
+    Runs cards;
+    Runs buttons;
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            cards = row_runs(s, card, 125);
+            buttons =
+                cards.size() == 3 ? column_runs(s, item_button, cards[2].first + 20, 130) : Runs{};
+            return pixels_of(s, success_green, cards.empty() ? 0 : cards[2].first, 0) > 50 &&
+                   buttons.size() == 2 && buttons.back().second < 720 - 24;
+        },
+        stage.dir / "wide-party.png"))
+        << "the leader's row, and below the members the start and Leave Party in the window";
+    ASSERT_TRUE(stage.screen.xdotool({"mousemove", "--sync", std::to_string(cards[2].first + 20),
+                                      std::to_string(middle(buttons.back())), "click", "1"}));
+    EXPECT_TRUE(stage.server.wait_for_count("frame LeaveParty", 1));
+    expect_clean_end(client);
+}
+
 TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensAndStopsItWithTheClient) {
     if (accepts_connections(8080)) {
         GTEST_SKIP() << "something already listens on 127.0.0.1:8080, so scripts/run would use "
