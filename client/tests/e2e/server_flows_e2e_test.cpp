@@ -445,7 +445,7 @@ TEST(ServerFlows, APartyOfThousandsLeavesItsButtonsInSightAndClickable) {
     expect_clean_end(client);
 }
 
-TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensAndStopsItWithTheClient) {
+TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensLendsItAndStopsItWithTheClient) {
     if (accepts_connections(8080)) {
         GTEST_SKIP() << "something already listens on 127.0.0.1:8080, so scripts/run would use "
                         "it rather than start the test server";
@@ -459,6 +459,17 @@ TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensAndStopsItWithTh
                       {screen.display_variable(), "HARROWFEN_BUILD=" HARROWFEN_BUILD_DIR});
 
     EXPECT_TRUE(screen.wait_until(raid_shown, dir / "raid.png"));
+    // A second run, whose client ends by itself, uses that server and leaves it running.
+    BackgroundProcess second =
+        start_process(HARROWFEN_SOURCE_DIR "/scripts/run",
+                      {"--screenshot", (dir / "second.png").string(), "--screenshot-after", "0"},
+                      "/", {screen.display_variable(), "HARROWFEN_BUILD=" HARROWFEN_BUILD_DIR});
+    const ProcessResult second_end = wait_process(second, 60);
+    EXPECT_EQ(second_end.status, 0) << second_end.err;
+    EXPECT_EQ(second_end.out,
+              "Using the server already listening on ws://127.0.0.1:8080/ws; this run did not "
+              "start it and leaves it running.\n");
+    EXPECT_TRUE(accepts_connections(8080));
     kill(run.pid, SIGTERM);
     const ProcessResult end = wait_process(run, 20);
     EXPECT_EQ(end.status, 0) << end.err;
