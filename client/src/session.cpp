@@ -26,6 +26,12 @@ const char* screen_name(Screen s) {
     return "?";
 }
 
+std::uint64_t PartySlot::next_stamp() {
+    // The game's thread alone writes sessions.
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 void Notices::push(std::string text) {
     if (text.size() > notice_max_code_points) {  // a code point takes at least a byte
         text = engine::ui::cut_text(text, notice_max_code_points);

@@ -32,52 +32,52 @@ struct LastRaid {
     friend bool operator==(const LastRaid&, const LastRaid&) = default;
 };
 
-// The party view of the session, as an optional that counts its writes: every assignment, reset
-// and access that can write (a mutable * or ->) adds one, so a reader that remembers the count it
-// last saw knows the view is as it was without comparing a member list of any length. Reading
-// through a const reference counts nothing.
+// The party view of the session, as an optional that is stamped at every write: each
+// assignment, reset and access that can write (a mutable * or ->), and each making from a view,
+// takes the next number of one count that all slots share. A reader that remembers the stamp it
+// last saw knows the view is as it was without comparing a member list of any length, even when
+// the whole session has been replaced since. Reading through a const reference stamps nothing.
 class PartySlot {
 public:
     using View = harrowfen_shared::PartyLobbyView;
 
     // Made from what an optional is made from, so that it is written and compared as one.
     PartySlot() = default;
-    PartySlot(std::optional<View> view) : view_(std::move(view)) {}
-    PartySlot(View view) : view_(std::move(view)) {}
-    PartySlot(std::nullopt_t) {}
+    PartySlot(std::optional<View> view) : view_(std::move(view)), stamp_(next_stamp()) {}
+    PartySlot(View view) : PartySlot(std::optional<View>(std::move(view))) {}
+    PartySlot(std::nullopt_t) : PartySlot() {}
 
+    // A copy shows what the slot it copies showed, so it keeps that slot's stamp.
     PartySlot(const PartySlot&) = default;
     PartySlot(PartySlot&&) = default;
     ~PartySlot() = default;
-    // Taking another slot's view is a write of this one; its count is not taken.
+    // Taking another slot's view is a write of this one.
     PartySlot& operator=(const PartySlot& other) { return *this = other.view_; }
     PartySlot& operator=(PartySlot&& other) noexcept { return *this = std::move(other.view_); }
     PartySlot& operator=(std::optional<View> view) {
         view_ = std::move(view);
-        ++writes_;
+        stamp_ = next_stamp();
         return *this;
     }
     PartySlot& operator=(View view) { return *this = std::optional<View>(std::move(view)); }
     PartySlot& operator=(std::nullopt_t) { return *this = std::optional<View>(); }
-    void reset() {
-        view_.reset();
-        ++writes_;
-    }
+    void reset() { *this = std::nullopt; }
 
     [[nodiscard]] bool has_value() const { return view_.has_value(); }
     explicit operator bool() const { return view_.has_value(); }
     const View& operator*() const { return *view_; }
     const View* operator->() const { return &*view_; }
     View& operator*() {
-        ++writes_;
+        stamp_ = next_stamp();
         return *view_;
     }
     View* operator->() {
-        ++writes_;
+        stamp_ = next_stamp();
         return &*view_;
     }
     [[nodiscard]] const std::optional<View>& value() const { return view_; }
-    [[nodiscard]] std::uint64_t writes() const { return writes_; }
+    // 0 for a slot never written.
+    [[nodiscard]] std::uint64_t stamp() const { return stamp_; }
 
     friend bool operator==(const PartySlot& a, const PartySlot& b) { return a.view_ == b.view_; }
     friend bool operator==(const PartySlot& a, const std::optional<View>& b) {
@@ -86,8 +86,10 @@ public:
     friend bool operator==(const PartySlot& a, const View& b) { return a.view_ == b; }
 
 private:
+    static std::uint64_t next_stamp();
+
     std::optional<View> view_;
-    std::uint64_t writes_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 struct Session {

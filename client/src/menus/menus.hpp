@@ -87,11 +87,11 @@ PartyView::Member member_view(const harrowfen_shared::PartyLobbyView& party,
                               const harrowfen_shared::PartyMemberView& member,
                               std::optional<std::uint32_t> me);
 
-// What a registration of build_party_panel last built the panel from: the party, and the count
-// of writes to Session.party then, which spares comparing the party while it has had none.
+// What a registration of build_party_panel last built the panel from: the party, and the stamp
+// of Session.party then, which spares comparing the party while it has not been written.
 struct ShownParty {
     std::optional<harrowfen_shared::PartyLobbyView> party;
-    std::uint64_t writes = 0;
+    std::uint64_t stamp = 0;
 };
 // Refills the one PartyPanel from Session.party when the panel is empty or the party differs
 // from `shown`, the party this registration last built from (its own memory).

@@ -1,7 +1,7 @@
 // The network event handler: each connection event and server message against the session,
 // the notices, the screen request, the deferred raid resources, what is sent and which
 // resources are marked changed; then the quick start on the whole client, and the party slot
-// that counts its writes.
+// stamped at every write.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -500,11 +500,12 @@ TEST(QuickStart, FromLoginToTheRaidStart) {
     }
 }
 
-TEST(PartySlot, CountsEveryWayOfWritingAndNoRead) {
+TEST(PartySlot, StampsEveryWayOfWritingAndNoRead) {
     PartySlot slot;
     const auto& read = slot;
     const hs::PartyLobbyView party{
         .code = "ABC123", .leader_id = 7, .members = {{7, "Ann", false}}};
+    EXPECT_EQ(slot.stamp(), 0u) << "never written";
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
         {"assign a view", [&] { slot = party; }},
         {"write through ->", [&] { slot->members.front().ready = true; }},
@@ -514,14 +515,19 @@ TEST(PartySlot, CountsEveryWayOfWritingAndNoRead) {
         {"assign nothing", [&] { slot = std::nullopt; }},
     };
     for (const auto& [what, write] : writes) {
-        const std::uint64_t before = slot.writes();
+        const std::uint64_t before = slot.stamp();
         write();
-        EXPECT_EQ(slot.writes(), before + 1) << what;
+        EXPECT_GT(slot.stamp(), before) << what;
     }
+    // A slot made anew with a view, as a replaced session's is, has a stamp no other slot had.
+    const PartySlot made(party);
+    EXPECT_GT(made.stamp(), slot.stamp());
+    EXPECT_EQ(PartySlot(made).stamp(), made.stamp()) << "a copy shows the same view";
+
     slot = party;
-    const std::uint64_t written = slot.writes();
+    const std::uint64_t written = slot.stamp();
     EXPECT_EQ(read->code, "ABC123");
     EXPECT_EQ((*read).members.size(), 1u);
     EXPECT_TRUE(read == party);
-    EXPECT_EQ(slot.writes(), written) << "reading through a const reference";
+    EXPECT_EQ(slot.stamp(), written) << "reading through a const reference";
 }
