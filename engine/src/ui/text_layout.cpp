@@ -97,7 +97,7 @@ void layout_text(Font& font, std::string_view text, float size, float max_width,
     const auto on_last_line = [&] { return max_lines != 0 && line + 1 >= max_lines; };
 
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t byte = pos;
+        const auto byte = static_cast<std::uint32_t>(pos);
         const char32_t c = utf8::decode(text, pos);
         if (c == U'\n' || utf8::is_control(c)) {
             if (c == U'\n' && on_last_line()) {
@@ -106,8 +106,7 @@ void layout_text(Font& font, std::string_view text, float size, float max_width,
                 }
                 break;
             }
-            out.glyphs.push_back(PlacedGlyph{
-                static_cast<std::uint32_t>(byte), 0, line, {x, baseline(line)}, 0.0f, false});
+            out.glyphs.push_back(PlacedGlyph{byte, 0, line, {x, baseline(line)}, 0.0f, false});
             if (c == U'\n') {
                 new_line();
             }
@@ -140,13 +139,8 @@ void layout_text(Font& font, std::string_view text, float size, float max_width,
             }
         }
         x += kern;
-        out.glyphs.push_back(PlacedGlyph{static_cast<std::uint32_t>(byte),
-                                         g.index,
-                                         line,
-                                         {x, baseline(line)},
-                                         advance,
-                                         true,
-                                         g.missing});
+        out.glyphs.push_back(
+            PlacedGlyph{byte, g.index, line, {x, baseline(line)}, advance, true, g.missing});
         x += advance;
         previous = g.index;
         has_previous = true;
