@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cameras.hpp"
+#include "engine/log/log.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/transform.hpp"
 #include "engine/ui/node.hpp"
@@ -41,10 +42,15 @@ namespace {
 
 constexpr float spawn_centre_height = 0.85f;  // the server's spawn point is the body centre
 
-// The world camera's fog, which the client spawns at start-up.
-engine::render::DistanceFog& world_fog(engine::ecs::World& world) {
-    return world.required_get<engine::render::DistanceFog>(
-        world.required_single<engine::render::DistanceFog>());
+// The world camera's fog, which the client spawns at start-up; none when there is not exactly
+// one, and then the fog is left as it is, with a warning.
+engine::render::DistanceFog* world_fog(engine::ecs::World& world, std::string_view what) {
+    if (const auto fog = world.single<engine::render::DistanceFog>()) {
+        return &world.required_get<engine::render::DistanceFog>(*fog);
+    }
+    engine::log::logger("harrowfen_client::playground")
+        ->warn("no single fogged camera: {} leaves the fog as it is", what);
+    return nullptr;
 }
 
 const char* state_word(const Character& body, float speed) {
@@ -121,12 +127,15 @@ std::string details_text(const DetailsInput& in) {
 
 void setup_playground(engine::app::SystemContext& ctx) {
     engine::ecs::World& w = ctx.world;
-    engine::render::DistanceFog& fog = world_fog(w);
     const auto& tuning = ctx.required_resource<movement::MovementTuning>();
     const harrowfen_shared::MapLayout layout = harrowfen_shared::MapLayout::playground();
     const StateScoped<Screen> scoped{Screen::Playground};
     map_render::spawn_map_layout(ctx.commands, map_render::asset_stores_of(w), layout, scoped);
-    fog.falloff.density = offline_fog_density;
+    // Without its one fog the course is still built, as a raid's map is: a playground in the
+    // wrong fog beats an empty screen.
+    if (auto* fog = world_fog(w, "the playground")) {
+        fog->falloff.density = offline_fog_density;
+    }
 
     glm::vec3 spawn{0.0f};
     for (const auto& p : layout.spawn_points) {
@@ -217,7 +226,9 @@ void reset_player_position(engine::app::SystemContext& ctx) {
 }
 
 void restore_raid_fog(engine::app::SystemContext& ctx) {
-    world_fog(ctx.world).falloff.density = cameras::start_fog_density;
+    if (auto* fog = world_fog(ctx.world, "leaving the playground")) {
+        fog->falloff.density = cameras::start_fog_density;
+    }
 }
 
 void spawn_hosted_playground_ui(engine::app::SystemContext& ctx) {

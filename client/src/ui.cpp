@@ -62,8 +62,13 @@ void rebuild_notice_list(SystemContext& ctx) {
     if (!ctx.changed<session::Notices>()) {
         return;
     }
+    const auto list = ctx.world.single<NoticeList>();
+    if (!list) {
+        ctx.skip_run();
+        return;
+    }
     const auto& notices = ctx.required_resource<session::Notices>();
-    auto container = ctx.commands.entity(ctx.world.required_single<NoticeList>());
+    auto container = ctx.commands.entity(*list);
     container.despawn_children();
     for (const session::Notice& notice : notices.entries) {
         // A long notice wraps in a box of bounded width and height and stays in its corner.

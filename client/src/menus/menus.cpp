@@ -14,10 +14,8 @@ using session::Screen;
 using session::Session;
 
 void focus_name_input(SystemContext& ctx) {
-    const auto input = ctx.world.single<NameInput>();
-    auto& focus = ctx.required_resource_mut<engine::ui::InputFocus>();
-    if (input) {
-        focus.set(*input);
+    if (const auto input = ctx.world.single<NameInput>()) {
+        ctx.required_resource_mut<engine::ui::InputFocus>().set(*input);
     }
 }
 
@@ -39,9 +37,12 @@ void update_connection_status_text(SystemContext& ctx) {
     if (!ctx.changed<Session>()) {
         return;
     }
-    if (const auto e = ctx.world.single<ConnectionStatusText, engine::ui::Text>()) {
-        ctx.world.required_get<engine::ui::Text>(*e).value = shown_status(session);
+    const auto e = ctx.world.single<ConnectionStatusText, engine::ui::Text>();
+    if (!e) {
+        ctx.skip_run();
+        return;
     }
+    ctx.world.required_get<engine::ui::Text>(*e).value = shown_status(session);
 }
 
 namespace {

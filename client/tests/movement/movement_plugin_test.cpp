@@ -150,14 +150,12 @@ TEST(Cursor, CapturedIsAnyGrabOfTheOnePrimaryWindow) {
         engine::window::primary_window(w)->cursor.grab_mode = mode;
         EXPECT_EQ(cursor_captured(w), captured);
     }
-    // A window that is not the primary one does not count; a second primary one is a
-    // programming error that stops the program.
+    // A window that is not the primary one does not count; with two primary ones there is no
+    // one primary window, so nothing is captured.
     w.spawn_with(engine::window::Window{});
     EXPECT_TRUE(cursor_captured(w));
     const auto second = w.spawn_with(engine::window::Window{}, engine::window::PrimaryWindow{});
-    EXPECT_DEATH((void)cursor_captured(w),
-                 "fatal: several entities have engine::window::Window, "
-                 "engine::window::PrimaryWindow");
+    EXPECT_FALSE(cursor_captured(w));
     w.despawn(second);
     EXPECT_TRUE(cursor_captured(w));
 }

@@ -109,6 +109,42 @@ TEST(Playground, EnteringAndLeavingTwiceLeavesTheAssetStoresAsTheyWere) {
     }
 }
 
+// The course and the body do not hang on the fog: without exactly one fogged camera the
+// playground is built all the same, and the fogs there are are left as they are.
+TEST(Playground, WithNoneOrSeveralFogsTheCourseIsBuiltAndTheFogsLeftAlone) {
+    using engine::render::DistanceFog;
+    for (const int fogs : {0, 1, 3}) {
+        PlaygroundClient p({"--name", "Ann"});
+        auto& w = p.world();
+        const auto camera = *w.single<cameras::MainCamera>();
+        if (fogs == 0) {
+            w.remove<DistanceFog>(camera);
+        }
+        for (int i = 1; i < fogs; ++i) {
+            w.spawn_with(DistanceFog{.falloff = engine::render::FogExponentialSquared{0.5f}});
+        }
+        const auto densities = [&w] {
+            std::vector<float> all;
+            for (auto [e, fog] : w.view<DistanceFog>()) {
+                all.push_back(fog.falloff.density);
+            }
+            return all;
+        };
+        const std::vector<float> before = densities();
+
+        engine::app::request_state(w, session::Screen::Playground);
+        p.run(2);
+        EXPECT_EQ(w.count<movement::Character>(), 1u) << fogs << " fogs";
+        EXPECT_EQ(w.count<PlaygroundText>(), 2u) << fogs << " fogs";
+        EXPECT_EQ(densities(), fogs == 1 ? std::vector<float>{0.006f} : before) << fogs << " fogs";
+
+        engine::app::request_state(w, session::Screen::Login);
+        p.run(2);
+        EXPECT_EQ(w.count<movement::Character>(), 0u) << fogs << " fogs";
+        EXPECT_EQ(densities(), before) << fogs << " fogs";
+    }
+}
+
 TEST(Playground, ReadOuts) {
     struct Case {
         DetailsInput input;

@@ -126,6 +126,40 @@ TEST(NoticeList, LongNoticesAreCutAndWrapInBoxesThatKeepToTheirCorner) {
     EXPECT_EQ(controls, 3u);
 }
 
+// Without exactly one notice list the notices wait: nothing is built into any list, nothing
+// stops, and once there is one list again it shows them.
+TEST(NoticeList, WithNoneOrSeveralListsNoticesWaitForTheOne) {
+    for (const int lists : {0, 1, 3}) {
+        Client c;
+        auto& w = c.world();
+        const Entity first = c.notice_list();
+        std::vector<Entity> extra;
+        if (lists == 0) {
+            w.despawn(first);
+        }
+        for (int i = 1; i < lists; ++i) {
+            extra.push_back(w.spawn_with(Node{}, ui::NoticeList{}));
+        }
+        c.push("hello");
+        c.frame();
+        c.frame();
+        std::size_t boxes = 0;
+        for (auto [e, list] : w.view<ui::NoticeList>()) {
+            boxes += w.children_of(e).size();
+        }
+        EXPECT_EQ(boxes, lists == 1 ? 1U : 0U) << lists << " lists";
+
+        if (lists == 0) {
+            w.spawn_with(Node{}, ui::NoticeList{});
+        }
+        for (Entity e : extra) {
+            w.despawn(e);
+        }
+        c.frame();
+        EXPECT_EQ(c.notice_texts(), std::vector<std::string>{"hello"}) << lists << " lists";
+    }
+}
+
 TEST(ButtonKit, BundleLooksAndColoursFollowHoverAndPress) {
     const ui::ButtonBundle b =
         ui::button_bundle("Copy", ui::ButtonAction{ui::ButtonAction::CopyPartyCode{"ABC123"}});

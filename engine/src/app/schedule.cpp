@@ -74,7 +74,9 @@ void Schedule::run_node(Node& node, World& world) {
         const Tick now = world.advance_tick();
         SystemContext ctx(world, slot.last_run, now, slot.cursors);
         run_system(slot, ctx);
-        slot.last_run = now;
+        if (!ctx.skipped()) {
+            slot.last_run = now;
+        }
         return;
     }
     for (std::size_t i = 0; i < node.children.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/assert.hpp"
 #include "engine/ecs/commands.hpp"
+#include "engine/log/log.hpp"
 
 namespace engine::ecs {
 
@@ -30,9 +31,12 @@ void detail::missing_component(Entity e, bool alive, std::string_view type) {
                 std::string(type));
 }
 
-void detail::single_not_one(std::string_view types, bool several) {
-    core::fatal(std::string(several ? "several entities have " : "no entity has ") +
-                std::string(types) + ", where exactly one was expected");
+void detail::warn_several(std::string_view types) {
+    static const auto logger = engine::log::logger("engine::ecs");
+    logger->warn(
+        "several entities have {}: what works on the one such entity skips its work while "
+        "there are several",
+        types);
 }
 
 std::string detail::demangled(const char* mangled) {

@@ -61,7 +61,7 @@ int run_sdl(app::App& app) {
     ecs::World& world = app.world();
     const auto window_entity = world.single<Window, PrimaryWindow>();
     if (!window_entity) {
-        log->error("no primary window to open");
+        log->error("no single primary window to open");
         return 1;
     }
     const Window initial = world.required_get<Window>(*window_entity);

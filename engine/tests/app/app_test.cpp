@@ -127,6 +127,40 @@ TEST(App, ChangeDetectionSeesEveryWriteOnceInEitherOrder) {
     }
 }
 
+// A system with nothing to work on skips its run: a change it could not act on is still news at
+// its next run, whereas a run that merely returns has seen it.
+TEST(App, ASkippedRunLeavesTheChangesItCouldNotActOnForTheNextRun) {
+    App app;
+    app.insert_resource(Counter{});
+    app.insert_resource(std::vector<std::string>{});
+    app.add_systems(Stage::Update, [](SystemContext& ctx) {
+        if (ctx.time().elapsed == frame_60hz) {
+            ctx.resource_mut<Counter>()->value = 1;
+        }
+    });
+    for (const bool skips : {true, false}) {
+        app.add_systems(Stage::Update, [skips](SystemContext& ctx) {
+            if (!ctx.changed<Counter>()) {
+                return;
+            }
+            if (!ctx.world.single<Flag>()) {
+                if (skips) {
+                    ctx.skip_run();
+                }
+                return;
+            }
+            record(ctx.world, std::string(skips ? "skipping" : "returning") + " reader saw " +
+                                  std::to_string(ctx.resource<Counter>()->value));
+        });
+    }
+    app.update(0);
+    app.update(frame_60hz);  // the write, with nothing to show it on
+    app.world().spawn_with(Flag{});
+    app.update(frame_60hz);
+    app.update(frame_60hz);
+    EXPECT_EQ(log_of(app), (std::vector<std::string>{"skipping reader saw 1"}));
+}
+
 TEST(App, JustInsertedOrReplacedIsTrueOnceAfterEachInsert) {
     App app;
     app.insert_resource(std::vector<std::string>{});

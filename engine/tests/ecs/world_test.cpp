@@ -2,10 +2,17 @@
 #include "engine/ecs/world.hpp"
 #include "engine/ecs/commands.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "engine/log/log.hpp"
 
 using engine::ecs::Commands;
 using engine::ecs::Entity;
@@ -62,7 +69,66 @@ TEST(World, ViewAndSingle) {
     w.insert(a, Marker{});
     EXPECT_EQ(w.single<Marker>(), a);
     EXPECT_EQ((w.single<Name, Marker>()), a);
-    EXPECT_EQ((w.required_single<Name, Marker>()), a);
+}
+
+// Records what the world's logger writes while it lives.
+class LogCapture : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<std::string> lines;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override {
+        lines.emplace_back(fmt::to_string(message.payload));
+    }
+    void flush_() override {}
+};
+
+// A system on the single entity of a kind skips its work when there is none or several, so
+// single() finds only one; several are warned about once per kind, not at every look.
+TEST(World, SingleFindsExactlyOneAndWarnsOnceAboutSeveral) {
+    auto logger = engine::log::logger("engine::ecs");
+    auto capture = std::make_shared<LogCapture>();
+    logger->sinks().push_back(capture);
+
+    struct Case {
+        const char* what;
+        int markers;
+        bool found;
+    };
+    const Case cases[] = {{"none", 0, false}, {"one", 1, true}, {"several", 3, false}};
+    for (const Case& c : cases) {
+        World w;
+        w.spawn_with(Name{"unmarked"});
+        std::vector<Entity> marked;
+        marked.reserve(static_cast<std::size_t>(c.markers));
+        for (int i = 0; i < c.markers; ++i) {
+            marked.push_back(w.spawn_with(Name{"marked"}, Marker{}));
+        }
+        capture->lines.clear();
+        for (int frame = 0; frame < 3; ++frame) {
+            const auto found = w.single<Marker>();
+            EXPECT_EQ(found.has_value(), c.found) << c.what;
+            if (c.found) {
+                EXPECT_EQ(found, marked.front()) << c.what;
+            }
+            EXPECT_EQ((w.single<Name, Marker>()), found) << c.what << ", with another type";
+        }
+        EXPECT_FALSE(w.single<Health>()) << c.what << ", a type no entity has had";
+        if (c.markers > 1) {
+            ASSERT_EQ(capture->lines.size(), 2U) << c.what << ": once for each kind looked for";
+            EXPECT_NE(capture->lines[0].find("several entities have (anonymous namespace)::Marker"),
+                      std::string::npos)
+                << capture->lines[0];
+            EXPECT_NE(capture->lines[1].find("(anonymous namespace)::Name, "
+                                             "(anonymous namespace)::Marker"),
+                      std::string::npos)
+                << capture->lines[1];
+        } else {
+            EXPECT_TRUE(capture->lines.empty()) << c.what;
+        }
+    }
+    auto& sinks = logger->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), capture), sinks.end());
 }
 
 TEST(World, TypeNamesAreSpelledAsInTheSource) {
@@ -73,8 +139,8 @@ TEST(World, TypeNamesAreSpelledAsInTheSource) {
 }
 
 // A forgotten plugin must not leave a feature quietly dead: required access stops, naming what
-// is missing (and which entity lacks a component), and so does a single() that finds several.
-TEST(WorldDeathTest, RequiredAccessAndSeveralSinglesStopNamingTheType) {
+// is missing (and which entity lacks a component).
+TEST(WorldDeathTest, RequiredAccessStopsNamingTheType) {
     World w;
     w.spawn_with(Name{"a"}, Health{1});
     w.spawn_with(Name{"b"}, Health{2});
@@ -89,12 +155,6 @@ TEST(WorldDeathTest, RequiredAccessAndSeveralSinglesStopNamingTheType) {
          "fatal: no resource .*Health: is the plugin that installs it added\\?"},
         {"write", [](World& world) { (void)world.required_resource_mut<Name>(); },
          "fatal: no resource .*Name: is the plugin that installs it added\\?"},
-        {"none", [](World& world) { (void)world.required_single<Marker>(); },
-         "fatal: no entity has .*Marker, where exactly one was expected"},
-        {"several", [](World& world) { (void)world.single<Name, Health>(); },
-         "fatal: several entities have .*Name, .*Health, where exactly one was expected"},
-        {"several, required", [](World& world) { (void)world.required_single<Health>(); },
-         "fatal: several entities have .*Health, where exactly one was expected"},
         {"component", [](World& world) { (void)world.required_get<Health>(world.spawn()); },
          "fatal: entity 3v0 has no component .*Health"},
         {"component of a dead entity",

@@ -86,6 +86,12 @@ public:
         return t && *t > last_run_;
     }
 
+    // This run did nothing, for want of what it works on (the one entity of a kind, say): the
+    // system's last-run tick stays where it was, so a change it could not act on is still news
+    // at its next run.
+    void skip_run() { skipped_ = true; }
+    [[nodiscard]] bool skipped() const { return skipped_; }
+
     template <class T>
     [[nodiscard]] const T* resource() const {
         return world.resource<T>();
@@ -124,6 +130,7 @@ private:
     Tick last_run_;
     Tick this_run_;
     std::unordered_map<std::size_t, std::uint64_t>* cursors_;
+    bool skipped_ = false;
 };
 
 using SystemFn = std::function<void(SystemContext&)>;

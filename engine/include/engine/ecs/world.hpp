@@ -108,7 +108,14 @@ struct ResourceBox final : ResourceBase {
 // templates stay small.
 [[noreturn]] void missing_resource(std::string_view type);
 [[noreturn]] void missing_component(Entity e, bool alive, std::string_view type);
-[[noreturn]] void single_not_one(std::string_view types, bool several);
+// Writes the warning that several entities have `types`; out of line, so that the templates
+// stay small and this header needs no logger.
+void warn_several(std::string_view types);
+
+// Stands for the combination of component types a single() looks for, so that each
+// combination is warned about once.
+template <class... Ts>
+struct SingleOf {};
 
 template <class... Ts>
 std::string type_names() {
@@ -206,23 +213,15 @@ public:
     template <class First, class... Rest>
     View<First, Rest...> view();
 
-    // The one entity that has all of Ts, or nothing when there is none. Several are a
-    // programming error: the program stops, naming the types.
+    // The one entity that has all of Ts, or nothing when there is none or several. A system that
+    // works on the single entity of a kind does nothing in such a frame. Several are also
+    // warned about in the log, once per combination of types in the life of the world, so that
+    // a duplicate shows without flooding the log every frame.
     template <class... Ts>
     [[nodiscard]] std::optional<Entity> single();
     template <class... Ts>
     [[nodiscard]] std::optional<Entity> single() const {
         return const_cast<World*>(this)->single<Ts...>();
-    }
-    // The one entity that has all of Ts, for an entity a plugin always spawns: none or several
-    // stop the program, naming the types.
-    template <class... Ts>
-    [[nodiscard]] Entity required_single() const {
-        const auto found = single<Ts...>();
-        if (!found) {
-            detail::single_not_one(detail::type_names<Ts...>(), false);
-        }
-        return *found;
     }
 
     // Hierarchy --------------------------------------------------------------------------
@@ -393,6 +392,7 @@ private:
     std::vector<std::vector<Observer>> observers_;
     std::deque<Command> queue_;
     Tick tick_ = 1;
+    std::vector<bool> warned_several_;  // by type_id of SingleOf<Ts...>
 };
 
 // Holds the pools of its types, found once; each entity of the first pool is tested and its
@@ -463,7 +463,15 @@ std::optional<Entity> World::single() {
     std::optional<Entity> found;
     for (auto&& item : view<Ts...>()) {
         if (found) {
-            detail::single_not_one(detail::type_names<Ts...>(), true);
+            const std::size_t id = type_id<detail::SingleOf<Ts...>>();
+            if (id >= warned_several_.size()) {
+                warned_several_.resize(id + 1, false);
+            }
+            if (!warned_several_[id]) {
+                warned_several_[id] = true;
+                detail::warn_several(detail::type_names<Ts...>());
+            }
+            return std::nullopt;
         }
         found = std::get<0>(item);
     }

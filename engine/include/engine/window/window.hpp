@@ -31,7 +31,7 @@ struct Window {
 struct PrimaryWindow {};
 
 // The Window of the one entity that has both Window and PrimaryWindow; null when there is none
-// (callers skip the frame). Several stop the program.
+// or several (callers skip the frame).
 Window* primary_window(ecs::World& world);
 const Window* primary_window(const ecs::World& world);
 
