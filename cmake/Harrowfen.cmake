@@ -107,23 +107,94 @@ endfunction()
 
 # The include checks (cmake/check_includes.cmake, described there) run as unit tests that need
 # no build. Static libraries may name each other in a cycle without a complaint from the linker,
-# and a header of a library that is not linked often compiles all the same, so these are what
-# keep the layers in one direction.
-function(harrowfen_add_include_check name text)
-  set(modules_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_modules.cmake)
-  file(GENERATE OUTPUT ${modules_file} CONTENT "${text}")
-  add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DMODULES=${modules_file}
-      -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
-  set_tests_properties(${name} PROPERTIES LABELS unit)
+# and a header of a library that is not linked often compiles all the same, since our libraries
+# export include roots that others share, so these are what keep the layers in one direction.
+
+# harrowfen_include_area(name DIRS ... LIBRARIES ...): an area for the include checks, a group of
+# directories whose files are of the libraries `LIBRARIES`; the global property
+# HARROWFEN_INCLUDE_AREAS lists every area made so far. A file of the area that no target
+# builds counts with the library that builds the source of its name in the area
+# (include/engine/render/mesh.hpp with src/render/mesh.cpp), else with the area's library that
+# its other libraries link: such a file may include only what every library of its area links.
+function(harrowfen_include_area name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBRARIES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY HARROWFEN_INCLUDE_AREAS ${name})
+  set_property(GLOBAL PROPERTY HARROWFEN_INCLUDE_AREA_DIRS_${name} ${A_DIRS})
+  set_property(GLOBAL PROPERTY HARROWFEN_INCLUDE_AREA_LIBRARIES_${name} ${A_LIBRARIES})
 endfunction()
 
-# The lines of a modules file that name each target with its source files under `dir`, and the
-# include roots of the targets.
-function(harrowfen_include_modules var dir)
-  set(text "set(top \"${PROJECT_SOURCE_DIR}\")\nset(module_names ${ARGN})\n")
+# The targets of `among` that `target` links, directly or through any target of the build.
+function(harrowfen_linked_targets var target among)
+  set(queue ${target})
+  set(reached "")
+  while(queue)
+    list(POP_FRONT queue next)
+    if(next IN_LIST reached OR NOT TARGET ${next})
+      continue()
+    endif()
+    list(APPEND reached ${next})
+    get_target_property(imported ${next} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${next} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${next} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${next} LINK_LIBRARIES)
+    endif()
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  set(linked "")
+  foreach(candidate IN LISTS reached)
+    if(NOT candidate STREQUAL target AND candidate IN_LIST among)
+      list(APPEND linked ${candidate})
+    endif()
+  endforeach()
+  set(${var} ${linked} PARENT_SCOPE)
+endfunction()
+
+# harrowfen_check_includes(name SCAN dirs... AREAS areas... TARGETS targets...): a unit test that
+# fails when a file of one of `TARGETS` under `SCAN` includes, "…" and <…> alike, a header of a
+# library that its target does not link, directly or through any target of the build, or when
+# the includes form a cycle between targets. A file counts with the target that builds it; any
+# other in an area by the area's rules (harrowfen_include_area), else with the target that builds
+# the source of its name beside it; a header of neither stands for what it includes. The
+# libraries of `AREAS` are known so that an include of their headers counts, and are held only
+# when they are among `TARGETS`. Targets that build no file (custom targets) are left out.
+function(harrowfen_check_includes name)
+  cmake_parse_arguments(C "" "" "SCAN;AREAS;TARGETS" ${ARGN})
+  if(NOT HARROWFEN_TESTS)
+    return()
+  endif()
+  set(held "")
+  foreach(target IN LISTS C_TARGETS)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "LIBRARY$|^EXECUTABLE$")
+      list(APPEND held ${target})
+    endif()
+  endforeach()
+  set(modules ${held})
+  foreach(area IN LISTS C_AREAS)
+    get_property(libraries_${area} GLOBAL PROPERTY HARROWFEN_INCLUDE_AREA_LIBRARIES_${area})
+    get_property(dirs_${area} GLOBAL PROPERTY HARROWFEN_INCLUDE_AREA_DIRS_${area})
+    if(NOT libraries_${area})
+      message(FATAL_ERROR "harrowfen_check_includes: no libraries for the area ${area}")
+    endif()
+    list(APPEND modules ${libraries_${area}})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(target IN LISTS modules)
+    harrowfen_linked_targets(links_${target} ${target} "${modules}")
+  endforeach()
+
+  # Each module with its source files, and the include roots of them all.
+  string(CONCAT text "set(top \"${PROJECT_SOURCE_DIR}\")\nset(scan \"${C_SCAN}\")\n"
+    "set(module_names ${modules})\n")
   set(roots "")
-  foreach(target IN LISTS ARGN)
+  foreach(target IN LISTS modules)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     if(NOT sources)
@@ -132,8 +203,8 @@ function(harrowfen_include_modules var dir)
     set(files "")
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
-      cmake_path(IS_PREFIX dir ${source} NORMALIZE under_dir)
-      if(under_dir)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${source} NORMALIZE generated)
+      if(NOT generated)
         list(APPEND files ${source})
       endif()
     endforeach()
@@ -146,79 +217,10 @@ function(harrowfen_include_modules var dir)
   endforeach()
   list(REMOVE_DUPLICATES roots)
   string(APPEND text "set(roots \"${roots}\")\n")
-  set(${var} "${text}" PARENT_SCOPE)
-endfunction()
 
-# harrowfen_check_include_cycles(name ROOT dir TARGETS ...): a unit test that fails when the
-# includes among the files under `dir`, "…" and <…> alike, form a cycle between the libraries
-# `TARGETS`. A file belongs to the library that builds it, a header to the library of the source
-# file of the same name beside it; a header without one stands for what it includes, and a
-# source file of no library (a program's main) is a module of its own.
-function(harrowfen_check_include_cycles name)
-  cmake_parse_arguments(C "" "ROOT" "TARGETS" ${ARGN})
-  if(NOT HARROWFEN_TESTS)
-    return()
-  endif()
-  harrowfen_include_modules(text ${C_ROOT} ${C_TARGETS})
-  string(APPEND text "set(scan \"${C_ROOT}\")\n")
-  harrowfen_add_include_check(${name} "${text}")
-endfunction()
-
-# harrowfen_check_engine_includes(name AREAS ...): a unit test that fails when a file of the
-# engine includes a header of a library that its own library or test program does not link,
-# directly or through the engine libraries it links; every engine library exports the one
-# include root, so the compiler would not object. The libraries of an area are the targets that
-# src/<area>/CMakeLists.txt defines, its test programs those of tests/<area>. A file belongs to
-# the target that builds it, a header to the target that builds the source of its name in the
-# area (include/engine/render/mesh.hpp to the library of src/render/mesh.cpp), and any other
-# file of the area to the area's library that its other libraries link: such a file may include
-# only what every library of its area links.
-function(harrowfen_check_engine_includes name)
-  cmake_parse_arguments(E "" "" "AREAS" ${ARGN})
-  if(NOT HARROWFEN_TESTS)
-    return()
-  endif()
-  set(engine ${CMAKE_CURRENT_SOURCE_DIR})
-  set(libraries "")
-  set(programs "")
-  foreach(area IN LISTS E_AREAS)
-    get_property(libraries_${area} DIRECTORY ${engine}/src/${area} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND libraries ${libraries_${area}})
-    get_property(tests DIRECTORY ${engine}/tests/${area} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND programs ${tests})
-  endforeach()
-
-  # The engine libraries each target links, directly or through them.
-  foreach(target IN LISTS libraries programs)
-    set(queue ${target})
-    set(reached "")
-    while(queue)
-      list(POP_FRONT queue next)
-      if(next IN_LIST reached)
-        continue()
-      endif()
-      list(APPEND reached ${next})
-      get_target_property(type ${next} TYPE)
-      if(type STREQUAL "INTERFACE_LIBRARY")
-        get_target_property(links ${next} INTERFACE_LINK_LIBRARIES)
-      else()
-        get_target_property(links ${next} LINK_LIBRARIES)
-      endif()
-      foreach(link IN LISTS links)
-        if(link IN_LIST libraries)
-          list(APPEND queue ${link})
-        endif()
-      endforeach()
-    endwhile()
-    list(REMOVE_ITEM reached ${target})
-    set(links_${target} ${reached})
-  endforeach()
-
-  harrowfen_include_modules(text ${engine} ${libraries} ${programs})
-  string(APPEND text "set(scan \"${engine}\")\nset(areas ${E_AREAS})\n")
-  foreach(area IN LISTS E_AREAS)
-    string(APPEND text "set(area_${area} \"${engine}/src/${area};"
-      "${engine}/include/engine/${area};${engine}/tests/${area}\")\n")
+  string(APPEND text "set(areas ${C_AREAS})\n")
+  foreach(area IN LISTS C_AREAS)
+    string(APPEND text "set(area_${area} \"${dirs_${area}}\")\n")
     set(base "")
     foreach(candidate IN LISTS libraries_${area})
       set(linked_by_all TRUE)
@@ -233,13 +235,19 @@ function(harrowfen_check_engine_includes name)
       endif()
     endforeach()
     if(NOT base)
-      message(FATAL_ERROR "harrowfen_check_engine_includes: no library of the area ${area} is "
-        "linked by its others (${libraries_${area}})")
+      message(FATAL_ERROR "harrowfen_check_includes: no library of the area ${area} is linked "
+        "by its others (${libraries_${area}})")
     endif()
     string(APPEND text "set(base_${area} ${base})\n")
   endforeach()
-  foreach(target IN LISTS libraries programs)
+  foreach(target IN LISTS held)
     string(APPEND text "set(allowed_${target} \"${links_${target}}\")\n")
   endforeach()
-  harrowfen_add_include_check(${name} "${text}")
+
+  set(modules_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_modules.cmake)
+  file(GENERATE OUTPUT ${modules_file} CONTENT "${text}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DMODULES=${modules_file}
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS unit)
 endfunction()

@@ -6,7 +6,8 @@
 #   scan            the directories whose files are read; an include that resolves elsewhere (the
 #                   standard library, another layer) is not followed
 #   roots           the include roots: `#include "…"` looks in the including file's directory and
-#                   then in these, `#include <…>` in these alone, in order, as the compiler does
+#                   then in these, `#include <…>` in these alone, in order; the first file found
+#                   is the one included, as for the compiler
 #   module_names    the modules, and for each name `module_<name>`: the source files it builds
 #   allowed_<name>  if set: the modules that <name> links, directly or through others, which are
 #                   all that its files may include; a module without it may include any other
@@ -14,6 +15,12 @@
 #   areas           if set: names of groups of directories, each with `area_<name>` (its
 #                   directories) and `base_<name>` (the module that takes the area's files that
 #                   no module builds)
+# The includes are read line by line, not preprocessed. A line is read when it starts, after
+# spaces and tabs, with `#` or `%:`, spaces and tabs, then `include` or `include_next`, wherever
+# it stands, even in a comment or in a branch of `#if` that the compiler skips. Such a line must
+# name its file as "…" or <…> on the same line, or the check fails (a macro, or a comment or a
+# line splice before the name). A directive with a comment before its `#`, or a comment or a line
+# splice between its `#` and the end of `include` (`#/**/include`), is not read at all.
 # A file belongs to the module that lists it; else to the module that lists a source file of the
 # same name in its area (a file outside the areas is of the area of its own directory: a header
 # beside its source); else to its area's base. Of what is left, a source file (a program's main)
@@ -270,8 +277,9 @@ if(report)
   message(FATAL_ERROR "${report}")
 endif()
 list(LENGTH nodes count)
+list(JOIN scan ", " scanned)
 if(checked)
-  message(STATUS "${count} modules under ${scan}: each includes only what it links, no cycle")
+  message(STATUS "${count} modules under ${scanned}: each includes only what it links, no cycle")
 else()
-  message(STATUS "${count} modules under ${scan}, no include cycle")
+  message(STATUS "${count} modules under ${scanned}, no include cycle")
 endif()

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "movement/tuning.hpp"
+#include "movement/tuning_decode.hpp"
 #include "movement/tuning_schema.hpp"
 
 namespace {

@@ -9,8 +9,9 @@ namespace harrowfen_client::session {
 // Per-frame, in Update: applies every NetworkEvent not yet seen, in arrival order, to Session,
 // Notices, LatestSnapshot, TeammateStatuses, the screen request and (deferred) ActiveRaid and
 // QuickRaid. A resource is taken for writing only by an event that writes it, so its change
-// mark means exactly that. Sends to the server only while QuickRaid is present, and only when a
-// NetworkBridge exists; without one, everything else is applied as usual.
+// mark means exactly that. Sends to the server only while QuickRaid is present, through the
+// NetworkBridge that NetworkPlugin installs: such a send without a bridge stops the program,
+// naming it. An event that sends nothing does not look for the bridge.
 void handle_network_events(engine::app::SystemContext& ctx);
 
 // Adds handle_network_events to Update. Added right after SessionPlugin, so that it runs after
@@ -25,7 +26,7 @@ namespace harrowfen_client {
 
 // Start-up system of the quick modes: connects as Session.name and requests the Connecting
 // screen. Leaves Session.status alone; the first connection event sets it. Without a
-// NetworkBridge only the screen is requested.
+// NetworkBridge the program stops, naming it, before the screen is requested.
 void quick_start_login(engine::app::SystemContext& ctx);
 
 }  // namespace harrowfen_client

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "movement/tuning.hpp"
+#include "movement/tuning_decode.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

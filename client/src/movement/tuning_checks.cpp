@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "movement/tuning.hpp"
+#include "movement/tuning_decode.hpp"
 #include "movement/tuning_schema.hpp"
 
 namespace harrowfen_client::movement {

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
-#include "movement/tuning.hpp"
+#include "movement/tuning_decode.hpp"
 #include "movement/tuning_schema.hpp"
 
 static_assert(TOML_EXCEPTIONS, "the decoder reads syntax errors from toml::parse_error");

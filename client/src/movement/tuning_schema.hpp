@@ -8,7 +8,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "movement/tuning.hpp"
+#include "movement/tuning_decode.hpp"
 
 namespace harrowfen_client::movement::schema {
 

@@ -1,6 +1,5 @@
 // The frame semantics the game relies on, frame by frame with manual time.
 #include "engine/app/app.hpp"
-#include "engine/window/input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -429,9 +428,9 @@ TEST(App, ExitMessageEndsTheLoopAfterTheFrame) {
     EXPECT_EQ(frames, 3);
 }
 
-// A resource a plugin always installs (a state, a message type, the clock, the input) that is
-// missing is a forgotten plugin: using it stops the program, naming the type, rather than
-// dropping the request or the message or crashing.
+// A resource a plugin always installs (a state, a message type, the clock) that is missing is a
+// forgotten plugin: using it stops the program, naming the type, rather than dropping the
+// request or the message or crashing.
 TEST(App, ResourcesOfAPluginNeverAddedStopTheProgramWhenUsed) {
     struct Case {
         const char* what;
@@ -466,12 +465,6 @@ TEST(App, ResourcesOfAPluginNeverAddedStopTheProgramWhenUsed) {
              app.update(0);
          },
          "fatal: no resource engine::app::Time"},
-        {"the input without a window plugin",
-         [](App& app) {
-             app.add_systems(Stage::First, system(engine::window::process_input));
-             app.update(0);
-         },
-         "fatal: no resource engine::window::ButtonInput<engine::window::Key>"},
     };
     for (const Case& c : cases) {
         App app;

@@ -144,3 +144,12 @@ TEST(Input, WindowEventsBecomeFocusLossCursorLeavingOrClosing) {
     EXPECT_TRUE(std::holds_alternative<FocusLostEvent>(events.pending[0]));
     EXPECT_TRUE(std::holds_alternative<CursorLeftEvent>(events.pending[1]));
 }
+
+// The input resources come with a window plugin: input processed without one is a forgotten
+// plugin, which stops the program naming the missing resource rather than reading nothing.
+TEST(Input, ProcessedWithoutAWindowPluginStopsTheProgram) {
+    engine::app::App app;
+    app.add_systems(engine::app::Stage::First, engine::app::system(process_input));
+    EXPECT_DEATH(app.update(0),
+                 "fatal: no resource engine::window::ButtonInput<engine::window::Key>");
+}

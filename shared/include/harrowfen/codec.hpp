@@ -68,9 +68,11 @@ std::vector<std::uint8_t> encode_server_message(const ServerMessage& message);
 // all texts and lists. Bytes after a complete message are ignored. The first fault ends
 // decoding: no partly decoded message is returned.
 //
-// A list's count is checked before anything is allocated for it: a count larger than the bytes
-// left could hold, at the smallest encoding of its element type, is `UnexpectedEnd` at once.
-// Otherwise at most about 1 MiB is reserved ahead and the list grows as elements arrive. So a
+// A list's count is not refused up front: its elements are read in order until the count is
+// reached or a fault is met, so a count larger than the bytes left is `UnexpectedEnd` where the
+// bytes run out, unless an element before that fails first with its own fault. What is reserved
+// ahead is bounded by the count, by what the bytes left could hold at the smallest encoding of
+// the element type, and by about 1 MiB; beyond that the list grows only as elements arrive. So a
 // forged count cannot make the decoder allocate more than the input can fill.
 DecodeResult<ServerMessage> decode_server_message(std::span<const std::uint8_t> bytes);
 DecodeResult<ClientMessage> decode_client_message(std::span<const std::uint8_t> bytes);
