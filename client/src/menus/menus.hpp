@@ -132,8 +132,10 @@ struct InventoryList {
 
 // The party card shows every member's row up to this many; a longer list of members shows this
 // many rows and half of the next in a view that scrolls on its own, above the card's buttons,
-// which stay in sight.
+// which stay in sight: in a window too short for that the view gives way, down to
+// party_rows_in_view_at_least rows and a half, and only then does the card scroll.
 inline constexpr std::size_t party_rows_in_view = 8;
+inline constexpr std::size_t party_rows_in_view_at_least = 2;
 // The list of the party card's members, on the node that holds their rows, which is all of them
 // or, in a list that scrolls, those in and near its view; the list's padding stands in for the
 // others. The rows are made from Session.party, which the card is rebuilt from when it changes.
