@@ -56,11 +56,10 @@ void spawn_hideout_screen(SystemContext& ctx) {
                     PartyPanel{});
 }
 
-PartyView::Member member_view(const PartyLobbyView& party,
-                              const harrowfen_shared::PartyMemberView& member,
-                              std::optional<std::uint32_t> me) {
-    PartyView::Member row{.name = ui::shown_name(member.display_name) +
-                                  (me == member.player_id ? " (you)" : "")};
+MemberView member_view(const PartyLobbyView& party, const harrowfen_shared::PartyMemberView& member,
+                       std::optional<std::uint32_t> me) {
+    MemberView row{.name = ui::shown_name(member.display_name) +
+                           (me == member.player_id ? " (you)" : "")};
     if (member.player_id == party.leader_id) {
         row.state = "Leader";
         row.highlighted = true;
@@ -73,16 +72,9 @@ PartyView::Member member_view(const PartyLobbyView& party,
     return row;
 }
 
-PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me,
-                     bool with_members) {
+PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me) {
     PartyView view{.heading = fmt::format("Party {}", ui::shown_name(party.code)),
                    .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
-    if (with_members) {
-        view.members.reserve(party.members.size());
-        for (const auto& member : party.members) {
-            view.members.push_back(member_view(party, member, me));
-        }
-    }
     const auto launch = [](MapKind kind) { return ButtonAction{ButtonAction::LaunchRaid{kind}}; };
     if (me && *me == party.leader_id) {
         const bool all_ready =
@@ -131,7 +123,7 @@ Node fixed_node() {
     return Node{.flex_shrink = 0.0f};
 }
 
-void spawn_member_row(engine::ecs::EntityCommands& list, const PartyView::Member& member) {
+void spawn_member_row(engine::ecs::EntityCommands& list, const MemberView& member) {
     auto row = list.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                      .padding = member_padding,
                                      .column_gap = px(12),
@@ -192,7 +184,7 @@ void spawn_member_list(engine::ecs::EntityCommands& card, const PartyLobbyView& 
 
 void spawn_party_card(engine::ecs::EntityCommands& card, const PartyLobbyView& party,
                       std::optional<std::uint32_t> me, float member_pitch, float member_scroll) {
-    const PartyView view = party_view(party, me, false);
+    const PartyView view = party_view(party, me);
     auto header = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                         .align_items = AlignItems::Center,
                                         .column_gap = px(10)});

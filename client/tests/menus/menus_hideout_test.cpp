@@ -33,6 +33,7 @@ using harrowfen_shared::MapKind;
 using harrowfen_shared::PartyLobbyView;
 using harrowfen_shared::PlayerProfile;
 using menus::ButtonView;
+using menus::MemberView;
 using menus::PartyView;
 using net::NetworkCommand;
 using session::Screen;
@@ -169,7 +170,7 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
         std::string name;
         PartyLobbyView party;
         std::optional<std::uint32_t> me;
-        std::vector<PartyView::Member> members;
+        std::vector<MemberView> members;
         std::vector<ButtonView> buttons;
     };
     PartyLobbyView alone = ann_and_bob(false);
@@ -207,7 +208,11 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
         const PartyView view = menus::party_view(c.party, c.me);
         EXPECT_EQ(view.heading, "Party ABC123");
         EXPECT_EQ(view.count, fmt::format("{}/4", c.party.members.size()));
-        EXPECT_EQ(view.members, c.members);
+        std::vector<MemberView> members;
+        for (const auto& member : c.party.members) {
+            members.push_back(menus::member_view(c.party, member, c.me));
+        }
+        EXPECT_EQ(members, c.members);
         EXPECT_EQ(view.buttons, c.buttons);
     }
     EXPECT_EQ(menus::profile_line(ann_profile({}, {})),
