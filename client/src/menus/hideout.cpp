@@ -245,11 +245,11 @@ void build_party_panel(SystemContext& ctx, ShownParty& shown) {
         return;
     }
     if (!ctx.world.children_of(*panel).empty() &&
-        (shown.stamp == session.party.stamp() || shown.party == session.party.value())) {
+        (shown.stamp == session.party.stamp() || shown.party == session.party.as_optional())) {
         shown.stamp = session.party.stamp();
         return;
     }
-    shown = {session.party.value(), session.party.stamp()};
+    shown = {session.party.as_optional(), session.party.stamp()};
     // A rebuilt card keeps its scroll and its member list's, as the inventory cards do.
     const PartyScroll scroll = party_scroll(ctx.world, *panel);
     auto container = ctx.commands.entity(*panel);

@@ -583,7 +583,7 @@ TEST(HideoutFlow, ServerTextsOfAnyLengthAndAPartyOfAnySizeLeaveEveryButtonInTheW
     // A rebuilt card keeps its member list's scroll.
     const float scrolled = c.world().get<ScrollPosition>(list)->y;
     EXPECT_GT(scrolled, 0.0f);
-    c.session().party->members[1].ready = false;
+    c.session().party.modify([](auto& view) { view->members[1].ready = false; });
     c.frame();
     c.frame();
     const Entity rebuilt = *c.world().parent_of(*c.world().single<menus::MemberList>());
