@@ -33,10 +33,11 @@ struct LastRaid {
 };
 
 // The party view of the session, as an optional that is stamped at every write: each
-// assignment, reset and access that can write (a mutable * or ->), and each making from a view,
-// takes the next number of one count that all slots share. A reader that remembers the stamp it
-// last saw knows the view is as it was without comparing a member list of any length, even when
-// the whole session has been replaced since. Reading through a const reference stamps nothing.
+// assignment, reset and `modify`, and each making from a view, takes the next number of one count
+// that all slots share, after the write. So the same stamp means the same party: a reader that
+// remembers the stamp it last saw knows the view is as it was without comparing a member list of
+// any length, even when the whole session has been replaced since. Reading stamps nothing, and
+// there is no mutable access to the view but `modify`, so that no write can come after its stamp.
 class PartySlot {
 public:
     using View = harrowfen_shared::PartyLobbyView;
@@ -47,13 +48,22 @@ public:
     PartySlot(View view) : PartySlot(std::optional<View>(std::move(view))) {}
     PartySlot(std::nullopt_t) : PartySlot() {}
 
-    // A copy shows what the slot it copies showed, so it keeps that slot's stamp.
+    // A copy shows what the slot it copies showed, so it keeps that slot's stamp; so does a slot
+    // made by moving, and the slot moved from, left with nothing, takes a new one.
     PartySlot(const PartySlot&) = default;
-    PartySlot(PartySlot&&) = default;
+    PartySlot(PartySlot&& other) noexcept
+        : view_(std::exchange(other.view_, std::nullopt)),
+          stamp_(std::exchange(other.stamp_, next_stamp())) {}
     ~PartySlot() = default;
-    // Taking another slot's view is a write of this one.
+    // Taking another slot's view is a write of this one (and of the other, when moved from).
     PartySlot& operator=(const PartySlot& other) { return *this = other.view_; }
-    PartySlot& operator=(PartySlot&& other) noexcept { return *this = std::move(other.view_); }
+    PartySlot& operator=(PartySlot&& other) noexcept {
+        if (this != &other) {
+            *this = std::exchange(other.view_, std::nullopt);
+            other.stamp_ = next_stamp();
+        }
+        return *this;
+    }
     PartySlot& operator=(std::optional<View> view) {
         view_ = std::move(view);
         stamp_ = next_stamp();
@@ -63,19 +73,24 @@ public:
     PartySlot& operator=(std::nullopt_t) { return *this = std::optional<View>(); }
     void reset() { *this = std::nullopt; }
 
+    // Calls `write` with the view, as an optional it may also fill or empty, and stamps the slot
+    // when it returns, or throws. A reference to the view must not outlive the call.
+    template <typename Write>
+    void modify(Write&& write) {
+        try {
+            std::forward<Write>(write)(view_);
+        } catch (...) {
+            stamp_ = next_stamp();
+            throw;
+        }
+        stamp_ = next_stamp();
+    }
+
     [[nodiscard]] bool has_value() const { return view_.has_value(); }
     explicit operator bool() const { return view_.has_value(); }
     const View& operator*() const { return *view_; }
     const View* operator->() const { return &*view_; }
-    View& operator*() {
-        stamp_ = next_stamp();
-        return *view_;
-    }
-    View* operator->() {
-        stamp_ = next_stamp();
-        return &*view_;
-    }
-    [[nodiscard]] const std::optional<View>& value() const { return view_; }
+    [[nodiscard]] const std::optional<View>& as_optional() const { return view_; }
     // 0 for a slot never written.
     [[nodiscard]] std::uint64_t stamp() const { return stamp_; }
 

@@ -56,11 +56,10 @@ void spawn_hideout_screen(SystemContext& ctx) {
                     PartyPanel{});
 }
 
-PartyView::Member member_view(const PartyLobbyView& party,
-                              const harrowfen_shared::PartyMemberView& member,
-                              std::optional<std::uint32_t> me) {
-    PartyView::Member row{.name = ui::shown_name(member.display_name) +
-                                  (me == member.player_id ? " (you)" : "")};
+MemberView member_view(const PartyLobbyView& party, const harrowfen_shared::PartyMemberView& member,
+                       std::optional<std::uint32_t> me) {
+    MemberView row{.name = ui::shown_name(member.display_name) +
+                           (me == member.player_id ? " (you)" : "")};
     if (member.player_id == party.leader_id) {
         row.state = "Leader";
         row.highlighted = true;
@@ -73,16 +72,9 @@ PartyView::Member member_view(const PartyLobbyView& party,
     return row;
 }
 
-PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me,
-                     bool with_members) {
+PartyView party_view(const PartyLobbyView& party, std::optional<std::uint32_t> me) {
     PartyView view{.heading = fmt::format("Party {}", ui::shown_name(party.code)),
                    .count = fmt::format("{}/{}", party.members.size(), party.max_members)};
-    if (with_members) {
-        view.members.reserve(party.members.size());
-        for (const auto& member : party.members) {
-            view.members.push_back(member_view(party, member, me));
-        }
-    }
     const auto launch = [](MapKind kind) { return ButtonAction{ButtonAction::LaunchRaid{kind}}; };
     if (me && *me == party.leader_id) {
         const bool all_ready =
@@ -115,6 +107,10 @@ float member_gap() {
     return card_node().row_gap.value;
 }
 
+bool member_list_scrolls(std::size_t members) {
+    return members > party_rows_in_view;
+}
+
 // From one member row's top to the next one's: a line of its texts in its padding, and the gap.
 float member_pitch(const Font& font) {
     return font.line_height() * member_text_size + member_padding.top.value +
@@ -127,7 +123,7 @@ Node fixed_node() {
     return Node{.flex_shrink = 0.0f};
 }
 
-void spawn_member_row(engine::ecs::EntityCommands& list, const PartyView::Member& member) {
+void spawn_member_row(engine::ecs::EntityCommands& list, const MemberView& member) {
     auto row = list.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                      .padding = member_padding,
                                      .column_gap = px(12),
@@ -153,21 +149,25 @@ void build_member_rows(engine::ecs::EntityCommands& node, MemberList& list, Item
     node.insert(list_node(list.count, range, list.pitch, member_gap()));
 }
 
-// The card's members: every row, or in a longer list a view of party_rows_in_view rows and a half
-// that scrolls on its own (scrolled down by `scroll`) and takes the card's whole width, so that the
-// card keeps its width as other rows come into view.
-void spawn_member_list(engine::ecs::EntityCommands& card, const Node& card_style,
-                       const PartyLobbyView& party, std::optional<std::uint32_t> me, float pitch,
-                       float scroll) {
+// The height of a view of `rows` member rows and half of the next, so that the list is seen to go
+// on.
+float members_view_height(std::size_t rows, float pitch) {
+    return (static_cast<float>(rows) + 0.5f) * pitch - member_gap();
+}
+
+// The card's members: every row, or in a longer list a view that scrolls on its own (scrolled down
+// by `scroll`) and takes the card's whole width, which does not depend on the rows in view. The
+// view shows party_rows_in_view rows and a half where the window has room for them, and gives way
+// to the card's header and buttons in a shorter one, down to party_rows_in_view_at_least.
+void spawn_member_list(engine::ecs::EntityCommands& card, const PartyLobbyView& party,
+                       std::optional<std::uint32_t> me, float pitch, float scroll) {
     MemberList list{.count = party.members.size(), .pitch = pitch};
     Node frame{.flex_direction = FlexDirection::Column};
     ItemRange range{0, list.count};
-    const bool scrolls = list.count > party_rows_in_view;
+    const bool scrolls = member_list_scrolls(list.count);
     if (scrolls) {
-        // Half of the next row shows below the last whole one, so the list is seen to go on.
-        const float height = (static_cast<float>(party_rows_in_view) + 0.5f) * pitch - member_gap();
-        frame.width = px(card_style.max_width.value - card_style.padding.left.value -
-                         card_style.padding.right.value);
+        const float height = members_view_height(party_rows_in_view, pitch);
+        frame.min_height = px(members_view_height(party_rows_in_view_at_least, pitch));
         frame.max_height = px(height);
         frame.overflow = Overflow::Scroll;
         range =
@@ -182,10 +182,9 @@ void spawn_member_list(engine::ecs::EntityCommands& card, const Node& card_style
     rows.insert(list);
 }
 
-void spawn_party_card(engine::ecs::EntityCommands& card, const Node& card_style,
-                      const PartyLobbyView& party, std::optional<std::uint32_t> me,
-                      float member_pitch, float member_scroll) {
-    const PartyView view = party_view(party, me, false);
+void spawn_party_card(engine::ecs::EntityCommands& card, const PartyLobbyView& party,
+                      std::optional<std::uint32_t> me, float member_pitch, float member_scroll) {
+    const PartyView view = party_view(party, me);
     auto header = card.spawn_child(Node{.flex_direction = FlexDirection::Row,
                                         .align_items = AlignItems::Center,
                                         .column_gap = px(10)});
@@ -196,7 +195,7 @@ void spawn_party_card(engine::ecs::EntityCommands& card, const Node& card_style,
     copy.spawn_as_child(header);
     header.spawn_child(fixed_node(), menu_text(view.count, 16, palette::secondary()));
     if (!party.members.empty()) {
-        spawn_member_list(card, card_style, party, me, member_pitch, member_scroll);
+        spawn_member_list(card, party, me, member_pitch, member_scroll);
     }
     for (const ButtonView& button : view.buttons) {
         button_bundle(button.label, button.action).spawn_as_child(card);
@@ -246,11 +245,11 @@ void build_party_panel(SystemContext& ctx, ShownParty& shown) {
         return;
     }
     if (!ctx.world.children_of(*panel).empty() &&
-        (shown.stamp == session.party.stamp() || shown.party == session.party.value())) {
+        (shown.stamp == session.party.stamp() || shown.party == session.party.as_optional())) {
         shown.stamp = session.party.stamp();
         return;
     }
-    shown = {session.party.value(), session.party.stamp()};
+    shown = {session.party.as_optional(), session.party.stamp()};
     // A rebuilt card keeps its scroll and its member list's, as the inventory cards do.
     const PartyScroll scroll = party_scroll(ctx.world, *panel);
     auto container = ctx.commands.entity(*panel);
@@ -260,11 +259,15 @@ void build_party_panel(SystemContext& ctx, ShownParty& shown) {
     node.max_width = px(480);
     node.max_height = percent(100);
     node.overflow = Overflow::Scroll;
+    if (session.party && member_list_scrolls(session.party->members.size())) {
+        // As wide as it may be, whichever members are in view; narrower only in a narrow window.
+        node.width = node.max_width;
+    }
     auto card = spawn_card(container, node);
     card.insert(ScrollPosition{scroll.card});
     if (session.party) {
         const float pitch = member_pitch(ctx.world.required_resource<Font>());
-        spawn_party_card(card, node, *session.party, session.player_id, pitch, scroll.members);
+        spawn_party_card(card, *session.party, session.player_id, pitch, scroll.members);
     } else {
         spawn_party_form(card);
     }

@@ -64,28 +64,28 @@ struct ButtonView {
     bool operator==(const ButtonView&) const = default;
 };
 
-// The party card of a player who is in a party, before it becomes nodes.
+// The party card of a player who is in a party, before it becomes nodes, but for its member
+// rows: a long list builds only those in view, each from member_view.
 struct PartyView {
-    struct Member {
-        std::string name;          // cut as the code is, with " (you)" for the player
-        std::string state;         // "Leader", "Ready" or "Not ready"
-        bool highlighted = false;  // the state in the success colour
-        bool operator==(const Member&) const = default;
-    };
-    std::string heading;  // "Party {code}", the code as ui::shown_name shows it
-    std::string count;    // "{members}/{max}"
-    std::vector<Member> members;
+    std::string heading;              // "Party {code}", the code as ui::shown_name shows it
+    std::string count;                // "{members}/{max}"
     std::vector<ButtonView> buttons;  // the ones below the members, top to bottom
     bool operator==(const PartyView&) const = default;
 };
-// The card for `party` as seen by the player `me` (absent before the welcome); without its
-// member rows when `with_members` is false.
-PartyView party_view(const harrowfen_shared::PartyLobbyView& party, std::optional<std::uint32_t> me,
-                     bool with_members = true);
+// The card for `party` as seen by the player `me` (absent before the welcome).
+PartyView party_view(const harrowfen_shared::PartyLobbyView& party,
+                     std::optional<std::uint32_t> me);
+// A member's row of the party card.
+struct MemberView {
+    std::string name;          // cut as the code is, with " (you)" for the player
+    std::string state;         // "Leader", "Ready" or "Not ready"
+    bool highlighted = false;  // the state in the success colour
+    bool operator==(const MemberView&) const = default;
+};
 // The row of `member` of `party` as `me` sees it.
-PartyView::Member member_view(const harrowfen_shared::PartyLobbyView& party,
-                              const harrowfen_shared::PartyMemberView& member,
-                              std::optional<std::uint32_t> me);
+MemberView member_view(const harrowfen_shared::PartyLobbyView& party,
+                       const harrowfen_shared::PartyMemberView& member,
+                       std::optional<std::uint32_t> me);
 
 // What a registration of build_party_panel last built the panel from: the party, and the stamp
 // of Session.party then, which spares comparing the party while it has not been written.
@@ -132,8 +132,10 @@ struct InventoryList {
 
 // The party card shows every member's row up to this many; a longer list of members shows this
 // many rows and half of the next in a view that scrolls on its own, above the card's buttons,
-// which stay in sight.
+// which stay in sight: in a window too short for that the view gives way, down to
+// party_rows_in_view_at_least rows and a half, and only then does the card scroll.
 inline constexpr std::size_t party_rows_in_view = 8;
+inline constexpr std::size_t party_rows_in_view_at_least = 2;
 // The list of the party card's members, on the node that holds their rows, which is all of them
 // or, in a list that scrolls, those in and near its view; the list's padding stands in for the
 // others. The rows are made from Session.party, which the card is rebuilt from when it changes.

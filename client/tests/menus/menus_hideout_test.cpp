@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ using harrowfen_shared::MapKind;
 using harrowfen_shared::PartyLobbyView;
 using harrowfen_shared::PlayerProfile;
 using menus::ButtonView;
+using menus::MemberView;
 using menus::PartyView;
 using net::NetworkCommand;
 using session::Screen;
@@ -168,7 +170,7 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
         std::string name;
         PartyLobbyView party;
         std::optional<std::uint32_t> me;
-        std::vector<PartyView::Member> members;
+        std::vector<MemberView> members;
         std::vector<ButtonView> buttons;
     };
     PartyLobbyView alone = ann_and_bob(false);
@@ -206,7 +208,11 @@ TEST(PartyPanel, ShowsMembersStatesAndTheButtonsOfWhoIsLooking) {
         const PartyView view = menus::party_view(c.party, c.me);
         EXPECT_EQ(view.heading, "Party ABC123");
         EXPECT_EQ(view.count, fmt::format("{}/4", c.party.members.size()));
-        EXPECT_EQ(view.members, c.members);
+        std::vector<MemberView> members;
+        for (const auto& member : c.party.members) {
+            members.push_back(menus::member_view(c.party, member, c.me));
+        }
+        EXPECT_EQ(members, c.members);
         EXPECT_EQ(view.buttons, c.buttons);
     }
     EXPECT_EQ(menus::profile_line(ann_profile({}, {})),
@@ -577,12 +583,102 @@ TEST(HideoutFlow, ServerTextsOfAnyLengthAndAPartyOfAnySizeLeaveEveryButtonInTheW
     // A rebuilt card keeps its member list's scroll.
     const float scrolled = c.world().get<ScrollPosition>(list)->y;
     EXPECT_GT(scrolled, 0.0f);
-    c.session().party->members[1].ready = false;
+    c.session().party.modify([](auto& view) { view->members[1].ready = false; });
     c.frame();
     c.frame();
     const Entity rebuilt = *c.world().parent_of(*c.world().single<menus::MemberList>());
     EXPECT_NE(rebuilt, list);
     EXPECT_EQ(c.world().get<ScrollPosition>(rebuilt)->y, scrolled);
+}
+
+TEST(HideoutFlow, ThePartyCardGivesWayToTheWindowAndKeepsItsButtonsAndMemberStatesInSight) {
+    // The player leads and everyone else is ready: the card shows all of its buttons. Every
+    // other name is long enough to be cut.
+    const auto party_of = [](std::uint32_t count) {
+        PartyLobbyView party{.code = "QK7X2M", .leader_id = 7, .max_members = 4};
+        for (std::uint32_t id = 7; id < 7 + count; ++id) {
+            party.members.push_back(
+                {id,
+                 fmt::format("{} Bartholomew Ødegaard{}", id, id % 2 == 0 ? "-Bartholomew" : ""),
+                 true});
+        }
+        return party;
+    };
+    const auto inside = [](Rect r, Rect in) {
+        constexpr float rounding = 0.01f;
+        return r.min.x >= in.min.x - rounding && r.min.y >= in.min.y - rounding &&
+               r.max.x <= in.max.x + rounding && r.max.y <= in.max.y + rounding;
+    };
+    const std::vector<std::pair<std::string, std::vector<NetworkCommand>>> clicks = {
+        {"Copy", {}},
+        {"Start Raid", {sent(msg::StartRaid{MapKind::Raid})}},
+        {"Start Movement Playground", {sent(msg::StartRaid{MapKind::Playground})}},
+        {"Leave Party", {sent(msg::LeaveParty{})}},
+    };
+    // 640 x 400 is too short even for the card's header, its buttons and two rows and a half.
+    for (const glm::vec2 window :
+         {glm::vec2{1280, 720}, glm::vec2{1024, 600}, glm::vec2{900, 600}, glm::vec2{640, 400}}) {
+        for (const std::uint32_t count : {9u, 5000u}) {
+            SCOPED_TRACE(fmt::format("{} members at {}x{}", count, window.x, window.y));
+            Client c;
+            engine::window::primary_window(c.world())->logical_size = window;
+            c.session().player_id = 7;
+            c.session().profile = ann_profile({item(1, "pistol"), item(2, "ammo_9mm", 30)}, {});
+            c.session().party = party_of(count);
+            c.go_to(Screen::Hideout);
+            c.frame();
+            const auto box = [&](Entity e) { return *c.world().get<ComputedNode>(e); };
+            const Entity card =
+                c.world().children_of(*c.world().single<menus::PartyPanel>()).front();
+            const Rect seen = box(card).content;
+            ASSERT_TRUE(inside(box(card).rect, Rect{{0, 0}, window}));
+            // Each button is clicked once it is in sight; in a window too short for the card the
+            // wheel turns over the card's lowest part, where the buttons are.
+            std::size_t clicked = 0;
+            int notches = 0;
+            for (;; ++notches) {
+                for (; clicked < clicks.size(); ++clicked) {
+                    const auto& [label, commands] = clicks[clicked];
+                    if (!inside(box(*c.button(label)).rect, seen)) {
+                        break;
+                    }
+                    c.click(label);
+                    EXPECT_EQ(c.commands(), commands) << label;
+                }
+                if (clicked == clicks.size() || notches == 10) {
+                    break;
+                }
+                c.input(engine::window::CursorMovedEvent{
+                    {(seen.min.x + seen.max.x) / 2.0f, seen.max.y - 2.0f}});
+                c.input(engine::window::MouseWheelEvent{{0.0f, -1.0f}});
+                c.frame();
+            }
+            EXPECT_EQ(clicked, clicks.size());
+            EXPECT_EQ(c.notices(), std::vector<std::string>{"Copied QK7X2M"});
+            EXPECT_LE(notches, window.y < 600 ? 3 : 0) << "turns of the wheel";
+
+            const Entity rows = *c.world().single<menus::MemberList>();
+            const Rect list = box(*c.world().parent_of(rows)).content;
+            EXPECT_NEAR(list.min.x, seen.min.x, 0.01f) << "the list is as wide as the card";
+            EXPECT_NEAR(list.max.x, seen.max.x, 0.01f);
+            std::size_t rows_in_view = 0;
+            for (const Entity row : c.world().children_of(rows)) {
+                if (box(row).rect.min.y >= list.max.y || box(row).rect.max.y <= list.min.y) {
+                    continue;
+                }
+                ++rows_in_view;
+                const Entity name = c.world().children_of(row)[0];
+                const Entity state = c.world().children_of(row)[1];
+                const bool leader = c.world().get<Text>(name)->value.starts_with("7 ");
+                EXPECT_EQ(c.world().get<Text>(state)->value, leader ? "Leader" : "Ready");
+                EXPECT_TRUE(inside(box(state).rect, Rect{{seen.min.x, box(row).rect.min.y},
+                                                         {seen.max.x, box(row).rect.max.y}}))
+                    << c.world().get<Text>(name)->value;
+                EXPECT_LE(box(name).rect.max.x, box(state).rect.min.x);
+            }
+            EXPECT_GE(rows_in_view, window.y < 720 ? 3u : 9u) << "two and a half at least";
+        }
+    }
 }
 
 TEST(HideoutFlow, PanelsFollowTheSessionAndTheTwoPartyBuildersKeepTheirOwnMemory) {

@@ -1,12 +1,13 @@
 // The network event handler: each connection event and server message against the session,
 // the notices, the screen request, the deferred raid resources, what is sent and which
 // resources are marked changed; then the quick start on the whole client, and the party slot
-// stamped at every write.
+// stamped after every write.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -500,34 +501,62 @@ TEST(QuickStart, FromLoginToTheRaidStart) {
     }
 }
 
-TEST(PartySlot, StampsEveryWayOfWritingAndNoRead) {
-    PartySlot slot;
-    const auto& read = slot;
+TEST(PartySlot, EveryWriteTakesAStampAfterItSoTheSameStampMeansTheSameParty) {
     const hs::PartyLobbyView party{
         .code = "ABC123", .leader_id = 7, .members = {{7, "Ann", false}}};
+    // Each stamp seen so far with the party its slot held then.
+    std::map<std::uint64_t, std::optional<hs::PartyLobbyView>> seen;
+    const auto same_party_as_last_seen = [&](const PartySlot& slot) {
+        return seen.try_emplace(slot.stamp(), slot.as_optional()).first->second ==
+               slot.as_optional();
+    };
+    PartySlot slot;
+    PartySlot other(party);
     EXPECT_EQ(slot.stamp(), 0u) << "never written";
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
         {"assign a view", [&] { slot = party; }},
-        {"write through ->", [&] { slot->members.front().ready = true; }},
-        {"write through *", [&] { (*slot).code = "XYZ9"; }},
-        {"assign another slot", [&] { slot = PartySlot(party); }},
+        {"modify, read by someone before the write as a kept reference let them",
+         [&] {
+             slot.modify([&](std::optional<hs::PartyLobbyView>& view) {
+                 EXPECT_TRUE(same_party_as_last_seen(slot));
+                 view->members.front().ready = true;
+             });
+         }},
+        {"modify to nothing", [&] { slot.modify([](auto& view) { view.reset(); }); }},
+        {"assign another slot", [&] { slot = other; }},
+        {"move another slot in", [&] { slot = std::move(other); }},
+        {"move out to another slot", [&] { other = PartySlot(std::move(slot)); }},
+        {"assign a view again", [&] { slot = party; }},
         {"reset", [&] { slot.reset(); }},
         {"assign nothing", [&] { slot = std::nullopt; }},
     };
     for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
         const std::uint64_t before = slot.stamp();
         write();
-        EXPECT_GT(slot.stamp(), before) << what;
+        EXPECT_GT(slot.stamp(), before);
+        EXPECT_TRUE(same_party_as_last_seen(slot));
+        EXPECT_TRUE(same_party_as_last_seen(other));
     }
     // A slot made anew with a view, as a replaced session's is, has a stamp no other slot had.
     const PartySlot made(party);
     EXPECT_GT(made.stamp(), slot.stamp());
+    EXPECT_GT(made.stamp(), other.stamp());
     EXPECT_EQ(PartySlot(made).stamp(), made.stamp()) << "a copy shows the same view";
+
+    // A slot moved from holds nothing, under a stamp of its own.
+    PartySlot moved_from(party);
+    const PartySlot moved_to(std::move(moved_from));
+    EXPECT_FALSE(moved_from.has_value());  // NOLINT(bugprone-use-after-move): what is left
+    EXPECT_NE(moved_from.stamp(), moved_to.stamp());
+    EXPECT_TRUE(same_party_as_last_seen(moved_to));
+    EXPECT_TRUE(same_party_as_last_seen(moved_from));
 
     slot = party;
     const std::uint64_t written = slot.stamp();
+    const auto& read = slot;
     EXPECT_EQ(read->code, "ABC123");
     EXPECT_EQ((*read).members.size(), 1u);
     EXPECT_TRUE(read == party);
-    EXPECT_EQ(slot.stamp(), written) << "reading through a const reference";
+    EXPECT_EQ(slot.stamp(), written) << "reading";
 }

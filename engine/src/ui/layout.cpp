@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -67,8 +68,12 @@ struct FlexItem {
     float main = 0.0f;
     float cross = 0.0f;
     Opt cross_fixed;
-    bool frozen = false;  // shrinking stopped at zero
+    Opt min_main;         // the item's minimum size along the main axis, when it has one
+    bool frozen = false;  // shrinking stopped at the item's floor
 };
+
+// How far an item without a minimum size of its own may shrink.
+enum class Floor : std::uint8_t { Zero, Content };
 
 // The space a container offers its items: its content box, each axis definite or not, and an
 // upper bound for content that can wrap.
@@ -145,15 +150,24 @@ public:
     }
 
 private:
-    static Opt bounded(Val max, Opt length, Opt basis) {
-        const Opt bound = resolve(max, basis);
-        return length && bound ? Opt(std::max(0.0f, std::min(*length, *bound))) : length;
+    static Opt bounded(Val min, Val max, Opt length, Opt basis) {
+        if (!length) {
+            return length;
+        }
+        float bounded = *length;
+        if (const Opt upper = resolve(max, basis)) {
+            bounded = std::min(bounded, *upper);
+        }
+        if (const Opt lower = resolve(min, basis)) {
+            bounded = std::max(bounded, *lower);
+        }
+        return std::max(0.0f, bounded);
     }
     static Opt bounded_width(const Node& n, Opt width, Opt cb_width) {
-        return bounded(n.max_width, width, cb_width);
+        return bounded(n.min_width, n.max_width, width, cb_width);
     }
     static Opt bounded_height(const Node& n, Opt height, Opt cb_height) {
-        return bounded(n.max_height, height, cb_height);
+        return bounded(n.min_height, n.max_height, height, cb_height);
     }
 
     // Every level of nesting asks its children for their sizes under several constraints, and
@@ -257,6 +271,8 @@ private:
                       : measure(c, inner.width, inner.height, it.cross, std::nullopt, it.cross).y;
             }
             it.main = it.base;
+            it.min_main =
+                resolve(row ? child.min_width : child.min_height, row ? inner.width : inner.height);
             items.push_back(it);
         }
         if (items.empty()) {
@@ -268,7 +284,7 @@ private:
             used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
         }
         const float target = main_definite ? *main_definite : std::min(used, main_bound);
-        flex(items, target - used);
+        flex(items, target - used, Floor::Zero);
 
         if (row) {
             for (FlexItem& it : items) {
@@ -281,7 +297,7 @@ private:
         return gap;
     }
 
-    void flex(std::vector<FlexItem>& items, float free) {
+    void flex(std::vector<FlexItem>& items, float free, Floor floor) {
         if (free > 0.0f) {
             float grow = 0.0f;
             for (const FlexItem& it : items) {
@@ -294,8 +310,11 @@ private:
             }
             return;
         }
-        // Shrink in proportion to shrink factor times base size; an item that would go below
-        // zero stops at zero and the rest is shared again among the others.
+        // Shrink in proportion to shrink factor times base size; an item that would go below its
+        // floor stops there and the rest is shared again among the others.
+        const auto floor_of = [floor](const FlexItem& it) {
+            return it.min_main ? *it.min_main : floor == Floor::Content ? it.base : 0.0f;
+        };
         float remaining = -free;
         while (remaining > 0.0f) {
             float weight = 0.0f;
@@ -310,9 +329,9 @@ private:
             bool clamped = false;
             for (FlexItem& it : items) {
                 const float share = tree_.items[it.index].style.flex_shrink * it.base / weight;
-                if (!it.frozen && share > 0.0f && remaining * share >= it.main) {
-                    remaining -= it.main;
-                    it.main = 0.0f;
+                if (!it.frozen && share > 0.0f && it.main - remaining * share <= floor_of(it)) {
+                    remaining -= it.main - floor_of(it);
+                    it.main = floor_of(it);
                     it.frozen = true;
                     clamped = true;
                 }
@@ -340,19 +359,30 @@ private:
         const glm::vec2 inner = content.size();
 
         ScratchItems scratch(*this);
-        const std::vector<FlexItem>& items = *scratch;
+        std::vector<FlexItem>& items = *scratch;
         // A scrolling node's children are laid out as if its height had no limit.
         const bool scrolls = n.overflow == Overflow::Scroll;
         const float gap =
-            resolve_items(i, Space{inner.x, scrolls ? Opt() : Opt(inner.y), inner.x}, *scratch);
+            resolve_items(i, Space{inner.x, scrolls ? Opt() : Opt(inner.y), inner.x}, items);
         const bool row = n.flex_direction == FlexDirection::Row;
         const float main_size = row ? inner.x : inner.y;
         const float cross_size = row ? inner.y : inner.x;
 
-        float used = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
+        const auto used_by_items = [&] {
+            float used = items.empty() ? 0.0f : gap * static_cast<float>(items.size() - 1);
+            for (const FlexItem& it : items) {
+                used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
+            }
+            return used;
+        };
+        float used = used_by_items();
+        if (scrolls && !row && used > main_size) {
+            // Those with a minimum height give way, so that the others stay in view.
+            flex(items, main_size - used, Floor::Content);
+            used = used_by_items();
+        }
         float tallest = 0.0f;
         for (const FlexItem& it : items) {
-            used += it.main + (row ? it.margin.horizontal() : it.margin.vertical());
             tallest = std::max(tallest, it.cross + it.margin.vertical());
         }
         float free = main_size - used;

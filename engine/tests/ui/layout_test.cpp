@@ -262,10 +262,40 @@ const std::vector<Case> cases = {
       {6, r(270, 0, 300, 20)}}},
 };
 
-}  // namespace
+const std::vector<Case> minimum_cases = {
+    {"a minimum size bounds a size from content or set, and wins over a maximum",
+     [](Tree& t) {
+         const auto n =
+             t.node(Node{.align_items = AlignItems::Start, .width = px(300), .height = px(100)});
+         t.leaf(t.node(Node{.min_width = px(80)}, n), 50, 20);
+         t.node(Node{.width = px(20), .min_width = percent(10), .min_height = px(35)}, n);
+         t.node(Node{.width = px(40),
+                     .height = px(10),
+                     .min_width = px(25),
+                     .min_height = px(15),
+                     .max_width = px(10)},
+                n);
+     },
+     {{1, r(0, 0, 80, 20)}, {2, r(0, 0, 50, 20)}, {3, r(80, 0, 110, 35)}, {4, r(110, 0, 135, 15)}}},
+    {"shrinking stops at a minimum size and the others take the rest, along either axis",
+     [](Tree& t) {
+         const auto row = t.node(Node{.width = px(100), .height = px(10)});
+         t.node(Node{.width = px(80), .min_width = px(60)}, row);
+         t.node(Node{.width = px(80)}, row);
+         const auto column = t.node(Node{.position_type = PositionType::Absolute,
+                                         .flex_direction = FlexDirection::Column,
+                                         .width = px(10),
+                                         .height = px(100),
+                                         .top = px(20)});
+         t.node(Node{.height = px(80), .min_height = percent(70)}, column);
+         t.node(Node{.height = px(80)}, column);
+     },
+     // 60 px too many: the first would give half, 30, but stops 20 down, at its minimum.
+     {{1, r(0, 0, 60, 10)}, {2, r(60, 0, 100, 10)}, {4, r(0, 20, 10, 90)}, {5, r(0, 90, 10, 120)}}},
+};
 
-TEST(Layout, TreesComputeTheirRectangles) {
-    for (const Case& c : cases) {
+void expect_rectangles(const std::vector<Case>& table) {
+    for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         Tree t;
         c.build(t);
@@ -278,6 +308,16 @@ TEST(Layout, TreesComputeTheirRectangles) {
             EXPECT_NEAR(got.max.y, rect.max.y, 1e-3f) << "item " << item;
         }
     }
+}
+
+}  // namespace
+
+TEST(Layout, TreesComputeTheirRectangles) {
+    expect_rectangles(cases);
+}
+
+TEST(Layout, MinimumSizesBoundSizesAndStopShrinking) {
+    expect_rectangles(minimum_cases);
 }
 
 TEST(Layout, ContentBoxIsInsideThePadding) {
@@ -339,5 +379,39 @@ TEST(Layout, AScrollingNodeKeepsItsChildrenWholeAndClampsItsScroll) {
             const float top = 10.0f + 60.0f * static_cast<float>(i - 1) - c.applied;
             EXPECT_EQ(boxes[i].rect, r(10, top, 90, top + 60)) << i;
         }
+    }
+}
+
+TEST(Layout, AScrollingColumnGivesWayOnlyByItsItemsWithAMinimumHeight) {
+    // A heading and a footer of 40 px around a list that scrolls on its own: at most 150 px of
+    // its 300, at least 60.
+    struct Case {
+        float height;
+        float list;
+        float overflow;
+    };
+    for (const Case& c : {Case{300, 150, 0}, Case{200, 120, 0}, Case{120, 60, 20}}) {
+        SCOPED_TRACE(c.height);
+        Tree t;
+        const auto n = t.node(Node{.flex_direction = FlexDirection::Column,
+                                   .width = px(100),
+                                   .height = px(c.height),
+                                   .overflow = Overflow::Scroll});
+        t.tree.items[n].scroll_y = 1000.0f;
+        const auto heading = t.leaf(n, 50, 40);
+        const auto list = t.node(Node{.flex_direction = FlexDirection::Column,
+                                      .min_height = px(60),
+                                      .max_height = px(150),
+                                      .overflow = Overflow::Scroll},
+                                 n);
+        const auto rows = t.leaf(list, 50, 300);
+        const auto footer = t.leaf(n, 50, 40);
+        const auto boxes = compute_layout(t.tree, window);
+        EXPECT_EQ(boxes[n].scroll_y, c.overflow);
+        EXPECT_EQ(boxes[heading].rect, r(0, -c.overflow, 100, 40 - c.overflow));
+        const float list_top = 40 - c.overflow;
+        EXPECT_EQ(boxes[list].rect, r(0, list_top, 100, list_top + c.list));
+        EXPECT_EQ(boxes[rows].rect.size().y, 300.0f) << "the list's own rows stay whole";
+        EXPECT_EQ(boxes[footer].rect, r(0, list_top + c.list, 100, list_top + c.list + 40));
     }
 }

@@ -67,9 +67,10 @@ enum class AlignItems : std::uint8_t { Stretch, Start, End, Center };
 enum class AlignSelf : std::uint8_t { Auto, Stretch, Start, End, Center };
 // What a node does with children taller than its content box. Scroll lays its children out as
 // if its height were unlimited (they keep their content heights, nothing shrinks, overflowing
-// content starts at the top whatever the justification), shifts the in-flow ones up by the
-// node's ScrollPosition, clips all its descendants to its content box, and lets the mouse wheel
-// over it move them. Scrolling is vertical only.
+// content starts at the top whatever the justification), but for the items of a column that have
+// a `min_height`: those give way, down to it, as far as the children then fit the content box.
+// It shifts the in-flow children up by the node's ScrollPosition, clips all its descendants to
+// its content box, and lets the mouse wheel over it move them. Scrolling is vertical only.
 enum class Overflow : std::uint8_t { Visible, Scroll };
 
 // Layout style, with the defaults of the web's flexbox: a row, items at the start, stretched
@@ -89,6 +90,11 @@ struct Node {
     // height inside a parent whose height comes from its content counts as automatic.
     Val width;
     Val height;
+    // Lower bounds of the border-box width and height, as the maximums below bound them (percent
+    // of the parent's content box, ignored where that length is not known); a minimum wins over a
+    // maximum, and shrinking stops at it.
+    Val min_width;
+    Val min_height;
     // Upper bound of the border-box width, whether it comes from `width`, from content or from
     // stretching; percent of the parent's content box, ignored where that width is not known.
     // Content is laid out inside it (texts wrap or are cut there). Growing does not respect it.
@@ -108,7 +114,7 @@ struct Node {
     Val row_gap;
     Val column_gap;
     // Share of positive free space an item takes, and its weight (times its base size) when
-    // items overflow the line. Items may shrink below their content.
+    // items overflow the line. Items may shrink below their content, down to their minimum size.
     float flex_grow = 0.0f;
     float flex_shrink = 1.0f;
 
