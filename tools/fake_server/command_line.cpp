@@ -78,6 +78,12 @@ const std::array options = {
            [](Settings& s, std::string_view v) { return whole(v, 65535, s.script.port); }},
     Option{where, "--tls", "", "serve wss:// with the built-in test certificate",
            [](Settings& s, std::string_view) { return s.script.tls = true; }},
+    Option{where, "--ca-file", "FILE",
+           "with --tls, write the test authority the client is to trust (PEM) to FILE",
+           [](Settings& s, std::string_view v) {
+               s.ca_path = v;
+               return !v.empty();
+           }},
     Option{where, "--record", "FILE",
            "append a line to FILE for every connection, client frame and end",
            [](Settings& s, std::string_view v) {
@@ -199,6 +205,9 @@ std::variant<Settings, std::string> parse_command_line(const std::vector<std::st
             return fmt::format("{} cannot take \"{}\"; {} {}: {}", arg, value, arg, option->value,
                                option->help);
         }
+    }
+    if (!settings.ca_path.empty() && !settings.script.tls) {
+        return std::string("--ca-file goes with --tls");
     }
     return settings;
 }
