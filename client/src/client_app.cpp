@@ -40,30 +40,8 @@ using engine::app::Stage;
 using session::Screen;
 
 namespace {
-constexpr float default_screenshot_after = 8.0f;
 constexpr float default_screenshot_interval = 1.0f;
 }  // namespace
-
-std::variant<StartupPlan, LaunchError> plan_startup(std::span<const std::string> args) {
-    auto parsed = parse_options(args);
-    if (auto* error = std::get_if<LaunchError>(&parsed)) {
-        return *error;
-    }
-    StartupPlan plan{std::get<LaunchOptions>(std::move(parsed)), std::nullopt};
-    const LaunchOptions& o = plan.options;
-    if (o.quick && !o.name) {
-        return LaunchError{"--quick-raid and --quick-playground need --name"};
-    }
-    if (o.screenshot) {
-        const auto delay =
-            engine::app::duration_from_secs(o.screenshot_after.value_or(default_screenshot_after));
-        if (const auto* error = std::get_if<engine::app::DurationError>(&delay)) {
-            return LaunchError{error->message};
-        }
-        plan.screenshot_delay = std::get<engine::app::Nanos>(delay);
-    }
-    return plan;
-}
 
 void start_offline_playground(engine::app::SystemContext& ctx) {
     engine::app::request_state(ctx.world, Screen::Playground);

@@ -1,11 +1,9 @@
-// Start-up: checks the command line, then puts the application together in its fixed order
-// and runs it.
+// Start-up: checks the command line (plan_startup, launch_options.hpp), then puts the application
+// together in its fixed order and runs it.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
-#include <variant>
 
 #include "engine/app/app.hpp"
 #include "launch_options.hpp"
@@ -15,15 +13,6 @@ namespace harrowfen_client {
 inline constexpr const char* default_server_url = "ws://127.0.0.1:8080/ws";
 inline constexpr const char* default_tuning_path = "client/movement.toml";
 inline constexpr const char* window_title = "Harrowfen";
-
-// The command line after every check that can end the program with status 101. All of them
-// run before the window or any thread exists, in this order of precedence: the options, the
-// quick mode's name, the screenshot delay.
-struct StartupPlan {
-    LaunchOptions options;
-    std::optional<engine::app::Nanos> screenshot_delay;  // present with --screenshot
-};
-std::variant<StartupPlan, LaunchError> plan_startup(std::span<const std::string> args);
 
 enum class Display { Window, Headless };
 

@@ -8,6 +8,8 @@ namespace harrowfen_client {
 
 namespace {
 
+constexpr float default_screenshot_after = 8.0f;
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -157,6 +159,27 @@ std::variant<LaunchOptions, LaunchError> parse_options(std::span<const std::stri
         }
     }
     return options;
+}
+
+std::variant<StartupPlan, LaunchError> plan_startup(std::span<const std::string> args) {
+    auto parsed = parse_options(args);
+    if (auto* error = std::get_if<LaunchError>(&parsed)) {
+        return *error;
+    }
+    StartupPlan plan{std::get<LaunchOptions>(std::move(parsed)), std::nullopt};
+    const LaunchOptions& o = plan.options;
+    if (o.quick && !o.name) {
+        return LaunchError{"--quick-raid and --quick-playground need --name"};
+    }
+    if (o.screenshot) {
+        const auto delay =
+            engine::app::duration_from_secs(o.screenshot_after.value_or(default_screenshot_after));
+        if (const auto* error = std::get_if<engine::app::DurationError>(&delay)) {
+            return LaunchError{error->message};
+        }
+        plan.screenshot_delay = std::get<engine::app::Nanos>(delay);
+    }
+    return plan;
 }
 
 }  // namespace harrowfen_client

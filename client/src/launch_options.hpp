@@ -1,4 +1,5 @@
-// The command line: LaunchOptions and the hand-written parser with its exact error texts.
+// The command line: LaunchOptions, the hand-written parser with its exact error texts, and
+// plan_startup, every check of the command line that ends the program before it starts.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/app/time.hpp"
 #include "harrowfen/map_layout.hpp"
 
 namespace harrowfen_client {
@@ -32,6 +34,15 @@ inline constexpr int launch_error_status = 101;
 
 // Reads the arguments after the program's name, left to right; the first bad one is reported.
 std::variant<LaunchOptions, LaunchError> parse_options(std::span<const std::string> args);
+
+// The command line after every check that can end the program with status 101. All of them
+// run before the window or any thread exists, in this order of precedence: the options, the
+// quick mode's name, the screenshot delay.
+struct StartupPlan {
+    LaunchOptions options;
+    std::optional<engine::app::Nanos> screenshot_delay;  // present with --screenshot
+};
+std::variant<StartupPlan, LaunchError> plan_startup(std::span<const std::string> args);
 
 // The strict number forms the options accept; the error is the short reason appended to the
 // option's message.

@@ -78,6 +78,12 @@ const std::array options = {
            [](Settings& s, std::string_view v) { return whole(v, 65535, s.script.port); }},
     Option{where, "--tls", "", "serve wss:// with the built-in test certificate",
            [](Settings& s, std::string_view) { return s.script.tls = true; }},
+    Option{where, "--ca-file", "FILE",
+           "with --tls, write the test authority the client is to trust (PEM) to FILE",
+           [](Settings& s, std::string_view v) {
+               s.ca_path = v;
+               return !v.empty();
+           }},
     Option{where, "--record", "FILE",
            "append a line to FILE for every connection, client frame and end",
            [](Settings& s, std::string_view v) {
@@ -200,6 +206,9 @@ std::variant<Settings, std::string> parse_command_line(const std::vector<std::st
                                option->help);
         }
     }
+    if (!settings.ca_path.empty() && !settings.script.tls) {
+        return std::string("--ca-file goes with --tls");
+    }
     return settings;
 }
 
@@ -211,8 +220,10 @@ std::string help_text() {
         "the port it took as its first line, and runs until SIGINT or SIGTERM (Ctrl-C).\n"
         "\n"
         "By default it plays: a survivor gets a stash to move items from, kept by name while the\n"
-        "server runs; a party gets a random code; a raid on the playground course begins with a\n"
-        "{} s wait for the squad. Then zombies give chase to a player within {} m and bite within\n"
+        "server runs; a party created gets a random code and the player leads it; a party\n"
+        "joined by a code is led by a made-up friend, Bo, who is ready and never starts a\n"
+        "raid. A raid on the playground course, walled in at its edges, begins with a {} s\n"
+        "wait for the squad. Then zombies give chase to a player within {} m and bite within\n"
         "reach (health {}, {} a second for each biting zombie), and one the client reports hit\n"
         "dies; standing {} s in the extraction zone, behind the spawn point past the tunnel, gets\n"
         "the player out; a scripted teammate, Bo, follows. The raid ends Extracted, Killed in\n"

@@ -14,6 +14,7 @@ namespace harrowfen_fake_server {
 struct Settings {
     Script script;
     std::string record_path;  // empty: no record file
+    std::string ca_path;      // with tls: where to write the test authority; empty: nowhere
     bool help = false;
 };
 

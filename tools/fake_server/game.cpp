@@ -121,6 +121,30 @@ hs::MapLayout raid_layout(hs::MapKind kind) {
         layout.kind = hs::MapKind::Raid;
         // Behind the spawn point, beyond the tunnel: about 55 m on foot.
         layout.extraction_zones = {{"Far Gate", 90, 150, 8, 8}};
+        // Walls along the four edges, so that nobody runs off the floor. How high a body gets at
+        // a wall with the tuning of client/movement.toml: a jump peaks at 6.3^2 / (2 * 19) =
+        // 1.04 m, one wall climb a jump adds 5.2 m/s for 0.6 s = 3.12 m, and kicking off at the
+        // climb's top 5.0^2 / (2 * 19) = 0.66 m: the feet reach at most 4.82 m (the test
+        // measures 4.78 m), and a mantle from there takes a ledge at most 1.35 m above them,
+        // 6.17 m; a step (0.4 m) or a ramp needs something to stand on. Nothing stands within
+        // 39 m of the walls but two of the course's platforms, 1.5 m high and 15.5 m from the
+        // far wall, too far to carry any height across. Walls of 12 m leave nearly 6 m to spare;
+        // tools/fake_server/tests/raid_map_test.cpp tries them.
+        const float s = layout.size;
+        const float t = raid_wall_thickness;
+        const auto wall = [](float x, float z, float size_x, float size_z) {
+            return hs::MapBox{.kind = hs::MapBoxKind::Kind3,
+                              .x = x,
+                              .z = z,
+                              .base_y = 0,
+                              .size_x = size_x,
+                              .size_z = size_z,
+                              .height = raid_wall_height};
+        };
+        layout.boxes.push_back(wall(t / 2, s / 2, t, s));
+        layout.boxes.push_back(wall(s - t / 2, s / 2, t, s));
+        layout.boxes.push_back(wall(s / 2, t / 2, s, t));
+        layout.boxes.push_back(wall(s / 2, s - t / 2, s, t));
     }
     return layout;
 }

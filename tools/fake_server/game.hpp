@@ -30,9 +30,14 @@ inline constexpr std::size_t party_code_length = 6;
 
 std::string random_party_code(std::mt19937& random);
 
-// The map of a raid on `kind`: the playground course for both. A raid on it gets one extraction
-// zone of its own, a walk from the spawn point, in place of the course's pad a few steps away.
+// The map of a raid on `kind`: the playground course for both. A raid on the raid map gets one
+// extraction zone of its own, a walk from the spawn point, in place of the course's pad a few
+// steps away, and walls along the map's four edges, so that nobody runs off its floor; they
+// stand on the ground inside the map, `raid_wall_thickness` thick and `raid_wall_height` high.
+// The movement playground stays the course as the client builds it offline.
 harrowfen_shared::MapLayout raid_layout(harrowfen_shared::MapKind kind);
+inline constexpr float raid_wall_height = 12;
+inline constexpr float raid_wall_thickness = 1;
 
 struct RaidRules {
     double length = 300;          // seconds of play after the squad wait, on the raid map

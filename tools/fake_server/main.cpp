@@ -2,7 +2,8 @@
 // this machine; `harrowfen_fake_server --help` lists its options and scripts. Prints the chosen
 // port as its first line on standard output, then serves until SIGINT or SIGTERM. With --record,
 // one line per connection, client frame and end is appended to the file as it happens (see
-// FakeServer::on_record_line).
+// FakeServer::on_record_line); with --tls and --ca-file, the test authority is written to the
+// file before the port is printed.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,7 @@
 
 #include "command_line.hpp"
 #include "fake_server.hpp"
+#include "test_certs.hpp"
 
 namespace {
 
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail("cannot listen on 127.0.0.1 port " + std::to_string(settings.script.port) +
                     ": " + e.what());
+    }
+    // Written once the server listens and before its port is printed, so that whoever reads
+    // the port finds the file. The authority alone: its key is kept nowhere.
+    if (!settings.ca_path.empty()) {
+        std::ofstream ca(settings.ca_path, std::ios::trunc);
+        ca << harrowfen_fake_server::test_ca_pem << "\n";
+        ca.close();
+        if (!ca) {
+            return fail("cannot write " + settings.ca_path);
+        }
     }
     if (record.is_open()) {
         server->on_record_line([&](const std::string& line) {

@@ -482,3 +482,25 @@ TEST(ServerFlows, TheRunScriptStartsTheTestServerWhenNoneListensLendsItAndStopsI
                              std::istreambuf_iterator<char>());
     EXPECT_NE(record.find("frame LoadedIntoRaid"), std::string::npos) << record;
 }
+
+TEST(ServerFlows, TheRunScriptStartsNoServerForACommandLineTheClientRefuses) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--quick-raid"}, "--quick-raid and --quick-playground need --name"},
+        {{"--quick-playground", "--name"}, "--name needs a value"},
+        {{"--screenshot", "x.png", "--screenshot-after", "-1"},
+         "cannot convert float seconds to Duration: value is negative"},
+        {{"--log-fps", "--fps"}, "unknown option --fps; see the top of client/src/main"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        BackgroundProcess run = start_process(HARROWFEN_SOURCE_DIR "/scripts/run", c.args, "/",
+                                              {"HARROWFEN_BUILD=" HARROWFEN_BUILD_DIR});
+        const ProcessResult end = wait_process(run, 30);
+        EXPECT_EQ(end.status, 101);
+        EXPECT_EQ(end.err, std::string(c.message) + "\n") << "the client's own refusal";
+        EXPECT_EQ(end.out, "") << "no word of a test server, started or found";
+    }
+}

@@ -13,9 +13,10 @@ std::variant<fake::Settings, std::string> parse(const std::vector<std::string_vi
 }  // namespace
 
 TEST(CommandLine, ReadsEveryKindOfOption) {
-    const auto parsed = parse({"--port", "8080", "--zombies", "8", "--raid-seconds", "12.5",
-                               "--harmless", "--record", "r.txt", "--reason", "--reconnect",
-                               "--drop-after", "0", "--zombies", "9"});
+    const auto parsed =
+        parse({"--port", "8080", "--zombies", "8", "--raid-seconds", "12.5", "--harmless",
+               "--record", "r.txt", "--reason", "--reconnect", "--drop-after", "0", "--zombies",
+               "9", "--ca-file", "ca.pem", "--tls"});
     ASSERT_TRUE(std::holds_alternative<fake::Settings>(parsed)) << std::get<std::string>(parsed);
     const auto& s = std::get<fake::Settings>(parsed);
     EXPECT_EQ(s.script.port, 8080);
@@ -24,6 +25,8 @@ TEST(CommandLine, ReadsEveryKindOfOption) {
     EXPECT_TRUE(s.script.harmless);
     EXPECT_FALSE(s.script.extract_at_end);
     EXPECT_EQ(s.record_path, "r.txt");
+    EXPECT_EQ(s.ca_path, "ca.pem");
+    EXPECT_TRUE(s.script.tls);
     EXPECT_EQ(s.script.disconnect_reason, "--reconnect") << "a value is taken whatever it is";
     EXPECT_EQ(s.script.drop_after, 0.0);
     EXPECT_FALSE(s.help);
@@ -47,6 +50,8 @@ TEST(CommandLine, ABadArgumentIsAMessage) {
         {{"--disconnect-after", "3s"}, "--disconnect-after cannot take \"3s\""},
         {{"--snapshot-hz", "0"}, "--snapshot-hz cannot take \"0\""},
         {{"--record", ""}, "--record cannot take \"\""},
+        {{"--ca-file", ""}, "--ca-file cannot take \"\""},
+        {{"--ca-file", "ca.pem"}, "--ca-file goes with --tls"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse(c.args);
@@ -60,6 +65,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = fake::help_text();
     for (const char* option : {"--port N",
                                "--tls",
+                               "--ca-file FILE",
                                "--record FILE",
                                "--raid-seconds S",
                                "--zombies N",
