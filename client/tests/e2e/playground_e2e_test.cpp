@@ -9,16 +9,12 @@
 #include <thread>
 
 #include "e2e_support.hpp"
+#include "server_flows.hpp"
 
 using namespace harrowfen_e2e;
 namespace fs = std::filesystem;
 
 namespace {
-
-void xdotool(const std::vector<std::string>& args) {
-    const auto r = run_process("/usr/bin/xdotool", args, "/", 10);
-    ASSERT_EQ(r.status, 0) << r.err;
-}
 
 bool wait_for_file(const fs::path& path, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -62,24 +58,24 @@ TEST(Playground, TheCourseWithItsReadOuts) {
 
 TEST(Playground, ADrivenRunMovesTheBody) {
     const ScratchDir dir("driven");
+    // A screen of its own: input on a screen shared with other tests' windows could reach them.
+    const VirtualScreen screen(dir.path());
+    ASSERT_TRUE(screen.started());
     BackgroundProcess client = start_process(
         HARROWFEN_BINARY,
         {"--playground", "--screenshot", (dir / "shot.png").string(), "--screenshot-after", "1",
          "--screenshot-count", "2", "--screenshot-interval", "1.5"},
-        HARROWFEN_SOURCE_DIR);
+        HARROWFEN_SOURCE_DIR, {screen.display_variable()});
     ASSERT_TRUE(wait_for_file(dir / "shot-1.png", 60));
-    const auto found =
-        run_process("/usr/bin/xdotool", {"search", "--sync", "--name", "^Harrowfen$"}, "/", 20);
-    ASSERT_EQ(found.status, 0) << found.err;
-    const std::string window = found.out.substr(0, found.out.find('\n'));
-    xdotool({"windowfocus", "--sync", window});
     // Real (XTEST) input, not events sent to the window, which the window layer ignores.
-    xdotool({"mousemove", "--window", window, "640", "360", "click", "1"});
-    xdotool({"keydown", "Shift_L", "w"});
+    ASSERT_TRUE(
+        screen.xdotool({"search", "--sync", "--name", "^Harrowfen$", "windowfocus", "--sync",
+                        "mousemove", "--window", "%1", "640", "360", "click", "1"}));
+    ASSERT_TRUE(screen.xdotool({"keydown", "Shift_L", "w"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    xdotool({"key", "space"});
+    ASSERT_TRUE(screen.xdotool({"key", "space"}));
     const bool second = wait_for_file(dir / "shot-2.png", 60);
-    xdotool({"keyup", "w", "Shift_L"});
+    ASSERT_TRUE(screen.xdotool({"keyup", "w", "Shift_L"}));
     const auto r = wait_process(client, 60);
     ASSERT_TRUE(second);
     ASSERT_EQ(r.status, 0) << r.err;

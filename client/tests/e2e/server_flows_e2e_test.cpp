@@ -271,6 +271,11 @@ TEST(ServerFlows, APlayerMovesAnItemJoinsAndLeavesAPartyThenStartsARaidOfTheirOw
 
     ASSERT_TRUE(click(660, 261)) << "the party code";
     ASSERT_TRUE(stage.screen.xdotool({"type", "ZX81QP"}));
+    // Join Party is clicked once the code shows: a slow frame that took in the input's click,
+    // the typing and the click on the button at once would see only the button's.
+    ASSERT_TRUE(stage.screen.wait_until(
+        [](const Picture& s) { return count_pixels(s, 530, 243, 815, 280, light) > 150; },
+        stage.dir / "hideout-code-typed.png"));
     ASSERT_TRUE(click(746, 309)) << "Join Party";
     ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"ZX81QP\"", 1));
     ASSERT_TRUE(stage.screen.wait_until(
@@ -328,10 +333,17 @@ TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickab
     const Rgb card = srgb_bytes(0.14f, 0.16f, 0.16f);
     const Rgb notice = {7, 8, 8};
     const auto greens = [](const Picture& s) { return pixels_of(s, success_green, 500, 0); };
-    // A click, then the pointer away from every button, so that none shows the hover colour.
     const auto click = [&](int x, int y) {
-        return stage.screen.xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y),
-                                     "click", "1", "mousemove", "--sync", "1275", "715"});
+        return stage.screen.xdotool(
+            {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    };
+    // A click on a button, seen taken in what the client sent for it; then the pointer away from
+    // every button, so that none shows the hover colour. The pointer leaves only after that: a
+    // frame slow enough to take in the press, the release and the move away at once sees the
+    // pointer only where it ends, away from the button, and the click is lost.
+    const auto click_sending = [&](int x, int y, const std::string& sent) {
+        return click(x, y) && stage.server.wait_for_count(sent, 1) &&
+               stage.screen.xdotool({"mousemove", "--sync", "1275", "715"});
     };
     // The notices stay in their corner: the box is at most 420 px wide.
     const auto notice_shown = [&](const Picture& s) {
@@ -359,22 +371,27 @@ TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickab
            "server's long notice in its corner";
     EXPECT_LE(cards[2].second, 1280 - 24) << "the cards end inside the window";
     const Runs stash = column_runs(hideout, item_button, cards[0].first + 20, 130);
-    ASSERT_TRUE(click(cards[0].first + 20, middle(stash.back())));
-    ASSERT_TRUE(
-        stage.server.wait_for_count("frame MoveItemBetweenStashAndBackpack from=Stash id=5", 1));
+    ASSERT_TRUE(click_sending(cards[0].first + 20, middle(stash.back()),
+                              "frame MoveItemBetweenStashAndBackpack from=Stash id=5"));
     const Runs backpack = column_runs(hideout, item_button, cards[1].first + 20, 130);
     ASSERT_EQ(backpack.size(), 1u);
-    ASSERT_TRUE(click(cards[1].first + 20, middle(backpack[0])));
-    ASSERT_TRUE(
-        stage.server.wait_for_count("frame MoveItemBetweenStashAndBackpack from=Backpack id=1", 1));
+    ASSERT_TRUE(click_sending(cards[1].first + 20, middle(backpack[0]),
+                              "frame MoveItemBetweenStashAndBackpack from=Backpack id=1"));
 
     // Join a friend's party: its code and both names are long.
     const Runs form = party_buttons(hideout);
     const int party_x = cards[2].first + 20;
     ASSERT_TRUE(click(party_x + 40, (form[0].second + form[1].first) / 2)) << "the code input";
     ASSERT_TRUE(stage.screen.xdotool({"type", "ZX81QP"}));
-    ASSERT_TRUE(click(party_x, middle(form[1]))) << "Join Party";
-    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"ZX81QP\"", 1));
+    // As in the flow above, Join Party is clicked once the code shows.
+    ASSERT_TRUE(stage.screen.wait_until(
+        [&](const Picture& s) {
+            return count_pixels(s, party_x, form[0].second + 1, cards[2].second, form[1].first - 1,
+                                light) > 150;
+        },
+        stage.dir / "long-code-typed.png"));
+    ASSERT_TRUE(click_sending(party_x, middle(form[1]), "frame JoinParty code=\"ZX81QP\""))
+        << "Join Party";
     std::pair<int, int> copy;
     Runs joined;
     ASSERT_TRUE(stage.screen.wait_until(
@@ -390,22 +407,22 @@ TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickab
         stage.dir / "long-joined.png"))
         << "Copy in the header, Ready and Leave Party below the members; the first notice gone";
     EXPECT_LE(copy.second, 1280 - 24 - 16);
-    ASSERT_TRUE(click(party_x, middle(joined[0]))) << "Ready";
-    ASSERT_TRUE(stage.server.wait_for_count("frame SetReady ready=true", 1));
+    ASSERT_TRUE(click_sending(party_x, middle(joined[0]), "frame SetReady ready=true")) << "Ready";
     ASSERT_TRUE(click(middle(copy), 151)) << "Copy";
     EXPECT_TRUE(stage.screen.wait_until(notice_shown, stage.dir / "long-copied.png"))
         << "whether the clipboard took the code or not, a notice says so";
 
-    ASSERT_TRUE(click(party_x, middle(joined[1]))) << "Leave Party";
-    ASSERT_TRUE(stage.server.wait_for_count("frame LeaveParty", 1));
+    ASSERT_TRUE(click_sending(party_x, middle(joined[1]), "frame LeaveParty")) << "Leave Party";
+    Runs left;
     ASSERT_TRUE(stage.screen.wait_until(
         [&](const Picture& s) {
-            return party_buttons(s).size() == 2 && greens(s) == 0 && notice_shown(s);
+            left = party_buttons(s);
+            return left.size() == 2 && greens(s) == 0 && notice_shown(s);
         },
         stage.dir / "long-left.png"))
         << "the party form again, under the long reason's notice";
-    ASSERT_TRUE(click(party_x, middle(form[0]))) << "Create Party";
-    ASSERT_TRUE(stage.server.wait_for_count("frame JoinParty code=\"\"", 1));
+    ASSERT_TRUE(click_sending(party_x, middle(left[0]), "frame JoinParty code=\"\""))
+        << "Create Party";
     Runs leading;
     ASSERT_TRUE(stage.screen.wait_until(
         [&](const Picture& s) {
@@ -414,8 +431,8 @@ TEST(ServerFlows, ServerTextsOfAnyLengthLeaveEveryHideoutButtonVisibleAndClickab
         },
         stage.dir / "long-leading.png"))
         << "Start Raid, Start Movement Playground and Leave Party";
-    ASSERT_TRUE(click(party_x, middle(leading[0]))) << "Start Raid";
-    ASSERT_TRUE(stage.server.wait_for_count("frame StartRaid map=Raid", 1));
+    ASSERT_TRUE(click_sending(party_x, middle(leading[0]), "frame StartRaid map=Raid"))
+        << "Start Raid";
     EXPECT_TRUE(stage.screen.wait_until(raid_shown, stage.dir / "long-raid.png"));
     expect_clean_end(client);
 }

@@ -1,5 +1,6 @@
 // CPU-side rendering pieces: meshes, releasing assets, image files, the tone map.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -104,7 +105,9 @@ TEST(AssetRelease, WhileReferencedAssetsGoWhenNoEntityRefersToThem) {
 }
 
 TEST(Screenshot, SavesByExtensionAndReportsFailures) {
-    const auto dir = std::filesystem::temp_directory_path() / "harrowfen_render_test";
+    // This process's own: test programs run side by side, from this checkout or another.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("harrowfen_render_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::vector<std::uint8_t> pixels(std::size_t{4} * 3 * 2, 200);
     for (const char* name : {"a.png", "a.jpg", "a.JPEG", "a.bmp", "a.tga"}) {

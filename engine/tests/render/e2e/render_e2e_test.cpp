@@ -4,6 +4,7 @@
 // fall, the overlay layer is drawn, lit and fogged only by what belongs to it, and broken
 // entities neither crash the renderer nor change the picture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,9 +213,11 @@ struct Extras {
 
 // Runs the scene in a window for a few frames and returns its screenshot.
 Picture run_scene(Extras extras = {}) {
+    // The process id keeps the file apart from those of test programs running side by side.
     static int runs = 0;
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("harrowfen_render_e2e_" + std::to_string(++runs) + ".png"))
+                              ("harrowfen_render_e2e_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(++runs) + ".png"))
                                  .string();
     std::filesystem::remove(path);
     app::App app;
