@@ -9,6 +9,7 @@ if(NOT WORK)
   message(FATAL_ERROR "check_includes_test: WORK is not set")
 endif()
 set(check ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/case_table.cmake)
 set(failures "")
 
 # check_case(name pass|fail pattern [file line]...): `line` is added to `file` (modules.cmake
@@ -36,18 +37,8 @@ function(check_case name outcome pattern)
     string(REPLACE "@dir@" ${dir} line "${line}")
     file(APPEND ${dir}/${path} "${line}\n")
   endwhile()
-  execute_process(COMMAND ${CMAKE_COMMAND} -DMODULES=${dir}/modules.cmake -P ${check}
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(status EQUAL 0)
-    set(result pass)
-  else()
-    set(result fail)
-  endif()
-  if(NOT result STREQUAL outcome OR NOT output MATCHES "${pattern}")
-    string(APPEND failures
-      "\n${name}: should ${outcome} printing \"${pattern}\", did ${result}:\n${output}")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
+  run_case(${name} ${outcome} "${pattern}" ${CMAKE_COMMAND} -DMODULES=${dir}/modules.cmake -P ${check})
+  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 set(a_to_b "a -> b: src/a.cpp includes src/b.hpp")
